@@ -1,0 +1,58 @@
+# Shared build settings: warnings, sanitizers and fuzz targets.
+
+set(CORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
+    -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+if(CORVANE_WERROR)
+  list(APPEND CORVANE_WARNINGS -Werror)
+endif()
+
+if(CORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(CORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "CORVANE_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# corvane_target_warnings(<target>) turns on the project's warning set.
+function(corvane_target_warnings target)
+  target_compile_options(${target} PRIVATE ${CORVANE_WARNINGS})
+endfunction()
+
+# corvane_add_test(<name> SOURCES ... LIBS ...) builds a GoogleTest binary and
+# registers its cases with CTest.
+function(corvane_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  corvane_target_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(labels unit ${T_LABELS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+endfunction()
+
+# corvane_add_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)
+# A fuzz target defines LLVMFuzzerTestOneInput. With CORVANE_FUZZ it is linked
+# with libFuzzer; otherwise with a small driver that replays every file of its
+# corpus, so the normal and the sanitizer test runs exercise the corpus.
+function(corvane_add_fuzz_target name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  corvane_target_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(CORVANE_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${name}.corpus COMMAND ${name} -runs=0 ${F_CORPUS})
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    add_test(NAME ${name}.corpus COMMAND ${name} ${F_CORPUS})
+  endif()
+  set_tests_properties(${name}.corpus PROPERTIES LABELS "fuzz")
+  set_property(GLOBAL APPEND PROPERTY CORVANE_FUZZ_TARGETS ${name})
+endfunction()
