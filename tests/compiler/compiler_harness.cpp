@@ -97,6 +97,7 @@ void defineLabel(Compiler& c) {
   if (e.count > 0 && e.address > 0) reportError(c, 2300, kWarning);
   if (e.count < 0) e.count = static_cast<int16_t>(-e.count);
   e.address = static_cast<int16_t>(nextInstruction(c));
+  if (e.name[0] == '_') registerEventHandler(c, -1, static_cast<uint16_t>(nextInstruction(c)));
   nextSymbol(c);
   nextSymbol(c);
 }

@@ -8,7 +8,8 @@
 //   name(constant) = constant  subscript, ARR, value, LOD with arraycode
 //   PRINT "text"               STO string (chained), PRO 60, PRO 60/1
 //   SUB name(params) / ENDSUB  a bare subroutine frame: [VAR] name, ...
-//   GOTO name / name:          labels and unresolved jumps
+//   GOTO name / name:          labels and unresolved jumps; a label whose
+//                              name begins with '_' registers event -1
 #pragma once
 
 #include <memory>
