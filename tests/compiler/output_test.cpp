@@ -132,6 +132,16 @@ TEST(OutputFiles, ListingLevels) {
   out = compileWithOutputs(h, "LEVEL2", "$l2\nX% = 1\n$l0\nY% = 2\n");
   EXPECT_EQ(out.listing, "\n   1: xSTO\tt:1 r:0\t 8191 (1)\n   2:  LOD\tt:1 r:0\t 4 (0)");
   EXPECT_EQ(h.c->out.listingLevel, 0);
+
+  // Raising the level keeps what the listing holds so far.
+  out = compileWithOutputs(h, "RAISED", "$l1\nX = 1\n$l3\nY% = 2\n");
+  EXPECT_EQ(out.listing,
+            "\n\nX = 1\n\nY% = 2"
+            "\n   3: xSTO\tt:1 r:0\t 8190 (2)\n   4:  LOD\tt:1 r:0\t 6 (0)"
+            "\n   5:  STOP\tt:0 r:0\t 0 (0)\n   6:  ERR\tt:0 r:0\t 0 (0)"
+            "\n   0: NOP\tt:0 r:0\t 0 \n   1: STO\tt:1 r:0\t 8191 \n   2: LOD\tt:3 r:0\t 4 "
+            "\n   3: STO\tt:1 r:0\t 8190 \n   4: LOD\tt:1 r:0\t 6 \n   5: STOP\tt:0 r:0\t 0 "
+            "\nentryindex = 1");
 }
 
 TEST(OutputFiles, FilesThatCannotBeWrittenDoNotBreakTheCompile) {

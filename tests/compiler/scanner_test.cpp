@@ -135,6 +135,7 @@ TEST(Scanner, LinesAndLineEnds) {
       {"A\n\rB", {"A", "", "B"}},
       {"A\n\n", {"A", ""}},
       {"PRINT 1 ' note", {"PRINT 1 "}},
+      {"\"\xe4\" ' \xe4", {"\"\xe4\" "}},
       {"A\x0c\nB", {"A", "B"}},
       {"$l3\n$L3\nX", {"", "", "X"}},
       {std::string("A\0B\nC", 5), {"A", "C"}},
