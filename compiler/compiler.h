@@ -13,6 +13,21 @@
 //   errors       the error sink and the error block
 // The statement compilers (expressions, control flow, standard-procedure
 // statements, the driver) live in files of their own on top of these.
+//
+// A compile, as the driver runs it:
+//   beginCompile(c, text, length)             reset, open files, NOP
+//   while (prepareLine(c) >= 0) {
+//     listSourceLine(c);                      listing level bit 0
+//     [emit LINE with the line number]        line-number option
+//     resetStatementErrors(c);
+//     for each ':'-separated statement: nextSymbol, dispatch,
+//       closeStatementErrors(c)               a failed statement stops code
+//   }
+//   emit STOP and the end mark (opcode 0); end checks (reportErrorSite);
+//   resolveJumps, resolveCalls, writeCodeDump, writeFinalListing;
+//   closeOutputFiles(c)                       entry line, files closed
+// The error block's entry count and highest severity are kept up to date
+// by every report; c.err.unlisted counts the errors that did not fit.
 #pragma once
 
 #include <array>

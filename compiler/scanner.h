@@ -30,8 +30,10 @@ namespace corvane::compiler {
 // read, 0 at the end of the text (the next call starts at the beginning).
 int readLine(Compiler& c);
 // Reads and prepares the next line: counts it, separates the comment,
-// handles a directive line, starts the scan at column 0. 0 when a line is
-// ready, -2 at the end of the text.
+// handles a directive line (setting the listing level and opening the
+// output files), starts the scan at column 0 with no statement error, and
+// reports warning 2011 for a line that was cut. 0 when a line is ready, -2
+// at the end of the text.
 int prepareLine(Compiler& c);
 
 // Scans the next symbol of the line: 0 when a symbol was scanned, -1 at the

@@ -17,6 +17,10 @@
 namespace corvane::compiler::testing {
 namespace {
 
+std::filesystem::path folderPath() {
+  return std::filesystem::temp_directory_path() / ("corvane_compiler_test_" + std::to_string(getpid()));
+}
+
 bool expect(Compiler& c, int symbol, int error) {
   if (c.scan.symbol == symbol) return true;
   reportError(c, error, kError);
@@ -147,7 +151,8 @@ void endSubroutine(Compiler& c) {
 }  // namespace
 
 Harness::Harness() : image(std::make_unique<ProgramImage>()), c(std::make_unique<Compiler>(*image, block)) {
-  c->options.programName = outputFolder() + "/TEST";
+  // Files a directive asks for go nowhere unless a test names a folder.
+  c->options.programName = (folderPath() / "unwritten" / "TEST").string();
 }
 
 void Harness::begin(std::string text) {
@@ -244,9 +249,15 @@ int Harness::find(std::string_view name) const {
 }
 
 std::string outputFolder() {
-  auto dir = std::filesystem::temp_directory_path() / ("corvane_compiler_test_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  return dir.string();
+  // Created on first use and removed when the process ends.
+  static const struct Folder {
+    Folder() { std::filesystem::create_directories(folderPath()); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folderPath(), ignored);
+    }
+  } folder;
+  return folderPath().string();
 }
 
 std::string readFile(const std::string& path) {
