@@ -1,0 +1,203 @@
+// The compiler's state: everything the one-pass compiler keeps, in one
+// struct that every compiler function takes as its first argument. There are
+// no writable globals; beginCompile puts every field back to its starting
+// value, so compiling the same text twice gives the same image, error list,
+// listing and code dump.
+//
+// Files of the compiler, one job each:
+//   scanner      source lines, symbols, the keyword table (keywords.h)
+//   symbols      the symbol table, scopes, storage allocation of data words
+//   declarations DIM, RECTYPE/RECVAR/ENDREC/RECORD, LOCAL/STATIC, frames
+//   emitter      emit and the passes that resolve jumps and calls
+//   listing      the listing and code-dump files
+//   errors       the error sink and the error block
+// The statement compilers (expressions, control flow, standard-procedure
+// statements, the driver) live in files of their own on top of these.
+//
+// A compile, as the driver runs it:
+//   beginCompile(c, text, length)             reset, open files, NOP
+//   while (prepareLine(c) >= 0) {
+//     listSourceLine(c);                      listing level bit 0
+//     [emit LINE with the line number]        line-number option
+//     resetStatementErrors(c);
+//     for each ':'-separated statement: nextSymbol, dispatch,
+//       closeStatementErrors(c)               a failed statement stops code
+//   }
+//   emit STOP and the end mark (opcode 0); end checks (reportErrorSite);
+//   resolveJumps, resolveCalls, writeCodeDump, writeFinalListing;
+//   closeOutputFiles(c)                       entry line, files closed
+// The error block's entry count and highest severity are kept up to date
+// by every report; c.err.unlisted counts the errors that did not fit.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "compiler/errors.h"
+#include "compiler/messages.h"
+#include "compiler/output_file.h"
+#include "vm/image.h"
+
+namespace corvane::compiler {
+
+// --- limits -------------------------------------------------------------------
+
+constexpr int kLineMax = 255;   // characters of a source line (longer lines are cut)
+constexpr int kTokenMax = 255;  // characters of a token
+constexpr int kNameMax = 15;    // characters of a name in the symbol table
+constexpr int kMaxBounds = 8;   // dimensions of an array
+constexpr uint32_t kMaxArrayWords = 32767;  // words of one array
+constexpr int kBlockStack1Size = 64;
+constexpr int kBlockStack2Size = 32;
+
+// --- source reader and scanner ------------------------------------------------
+
+struct ScannerState {
+  // The source text: Windows-1252 bytes, lines ending in CR, LF or CR LF.
+  const uint8_t* text = nullptr;
+  size_t length = 0;
+  bool readStarted = false;  // false: the next readLine starts at the beginning
+  size_t readPos = 0;        // next unread byte
+
+  // The current line, 0-terminated: at most kLineMax characters from the
+  // reader, plus room for the one quote the scanner may insert.
+  std::array<char, kLineMax + 2> line{};
+  int lineLength = 0;
+  bool lineCut = false;  // the reader dropped characters beyond kLineMax
+  uint16_t lineNumber = 0;
+  std::array<char, kLineMax + 1> comment{};  // text after the comment quote
+
+  int scanPos = 0;      // next character of the line to scan
+  int16_t column = 0;   // characters taken from the line so far
+  bool upperCase = true;
+
+  // The current symbol, read by the whole compiler.
+  int16_t symbol = 0;
+  int16_t previousSymbol = 0;  // the code current before the last scan
+  int16_t savedSymbol = 0;     // the same, kept for the one-step push-back
+  std::array<char, kTokenMax + 1> token{};
+  std::array<char, kTokenMax + 1> previousToken{};
+  int16_t tokenColumn = 0;
+  int keywordRow = -1;           // row of kKeywordTable, -1 when not a keyword
+  bool leadingUnderscore = false;  // the last identifier began with '_'
+  bool underscoresAllowed = false; // '_' may continue the identifier being scanned
+
+  std::array<int16_t, 128> singleChar{};  // symbol code of each single character
+  int keywordEnd = 0;                     // index of the keyword table's end row
+};
+
+// --- symbol table scopes --------------------------------------------------------
+
+struct SymbolState {
+  int foundIndex = -1;      // index of the last look-up or creation, -1 when none
+  int entryIndex = -1;      // the current entry (see currentEntry), -1 when none
+  bool newlyDeclared = false;
+  int subroutineCounter = 0;  // number of the last subroutine begun
+  int currentSubroutine = 0;  // subroutine whose body is compiled, 0 main program
+  int declaringOwner = 0;     // owner stamped into new entries
+  bool parameterMode = false; // parameters go to the global part
+  int lookupScope = 0;        // subroutine whose locals are visible
+  int secondaryScope = 0;     // 0; the subroutine while parameters are
+                              // declared; -1 while LOCAL/STATIC declare
+};
+
+// State of a record type being declared (RECTYPE ... ENDREC).
+struct RecordState {
+  bool inRecordType = false;
+  int typeIndex = -1;  // the record type's entry
+  int sizeBytes = 0;   // record-size counter
+};
+
+// --- expressions ------------------------------------------------------------------
+
+struct ExpressionState {
+  int currentType = 0;     // type the expression has reached (0 none)
+  int lastValueType = 0;   // type of the last emitted value (kept by emit)
+  bool convertSecond = false;  // a conversion converts the value below the top
+  bool inExpression = false;   // every instruction emitted is chained
+};
+
+// --- control flow and subroutines ---------------------------------------------------
+
+struct ControlState {
+  std::array<int16_t, kBlockStack1Size> stack1{};  // jumps to patch, loop tops, loop variables
+  int depth1 = 0;
+  std::array<int16_t, kBlockStack2Size> stack2{};  // block markers 35/37/44/46
+  int depth2 = 0;
+  int ifDepth = 0;
+  int forDepth = 0;
+  int whileDepth = 0;
+  int repeatDepth = 0;
+  int loopDepth = 0;
+
+  int returnType = 0;       // type of the current subroutine's name suffix
+  int parameterWords = 0;   // words of the current subroutine's parameters (RET)
+  int frameCounter = 0;     // words of locals below the frame pointer (<= 0)
+  bool eventLabels = false; // the current subroutine has event labels
+  bool dialog = false;      // the current subroutine contains DIALOG
+  int dialogJump = 0;       // the JMP that DIALOG left open, 0 when none
+  int restoreCounter = -1;  // subroutine counter to restore at ENDSUB, -1 none
+};
+
+// --- code emission -------------------------------------------------------------------
+
+struct EmitState {
+  bool codeGeneration = true;  // off after the first failed statement
+  int32_t lastInstruction = -1;
+  int32_t subroutineCodeStart = 0;  // where resolveJumps starts
+  bool forwardCalls = false;        // a CALL to a subroutine not yet defined
+};
+
+struct OutputState {
+  int16_t listingLevel = 0;  // bit 0 source lines, bit 1 instructions;
+                             // kept across compiles
+  OutputFile listing;
+  OutputFile dump;
+};
+
+// Settings the application shell makes before a compile.
+struct CompileOptions {
+  std::string programName = "TEST";  // output files: programName + ".lst" / ".cod"
+  bool codeDumpRequested = false;
+  bool lineNumbers = false;          // every line starts with a LINE instruction
+};
+
+struct DriverState {
+  bool continuation = false;    // a ':' may follow the current statement
+  int32_t entryPoint = -1;      // first executable instruction, -1 none
+  int32_t statementStart = 0;   // first instruction of the current statement
+};
+
+// --- the compiler ------------------------------------------------------------------------
+
+struct Compiler {
+  Compiler(ProgramImage& programImage, ErrorBlock& block)
+      : image(programImage), errorBlock(block) {}
+  Compiler(const Compiler&) = delete;
+  Compiler& operator=(const Compiler&) = delete;
+
+  ProgramImage& image;
+  ErrorBlock& errorBlock;
+  const Messages* messages = &defaultMessages();
+  CompileOptions options;
+
+  ScannerState scan;
+  SymbolState sym;
+  RecordState rec;
+  ExpressionState expr;
+  ControlState flow;
+  EmitState emit;
+  OutputState out;
+  ErrorState err;
+  DriverState driver;
+};
+
+// Start of a compile of `length` bytes of source text (which must stay valid
+// until the compile ends): resets the image and every state above except the
+// listing level and the options, sets up the scanner's tables, empties the
+// error list, opens the output files and emits the NOP of instruction 0.
+void beginCompile(Compiler& c, const uint8_t* text, size_t length);
+
+}  // namespace corvane::compiler

@@ -1,0 +1,231 @@
+#include "compiler/emitter.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "compiler/errors.h"
+#include "compiler/listing.h"
+#include "compiler/symbol_codes.h"
+#include "compiler/symbols.h"
+
+namespace corvane::compiler {
+namespace {
+
+// Decimal integer text as a C library reads it: an optional sign, then
+// digits up to the first other character; the value wraps modulo 2^32.
+uint32_t decimalValue(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10u + static_cast<uint32_t>(text[i] - '0');
+  }
+  return negative ? 0u - v : v;
+}
+
+// Floating-point text; D is an exponent letter like E. Out-of-range values
+// become infinity (too large) or zero (too small), as the C library gives.
+template <class T>
+T floatingValue(std::string_view text) {
+  std::string s(text);
+  for (char& ch : s) {
+    if (ch == 'D') ch = 'E';
+  }
+  const char* first = s.data();
+  const char* last = s.data() + s.size();
+  if (first != last && *first == '+') ++first;
+  T v{};
+  std::errc ec = std::from_chars(first, last, v, std::chars_format::general).ec;
+  if (ec == std::errc::result_out_of_range) {
+    // Too large or too small for T: decide by the wider value when it has
+    // one, else by the exponent's sign.
+    std::string_view digits(first, static_cast<size_t>(last - first));
+    double wide = 0;
+    bool huge = std::from_chars(first, last, wide, std::chars_format::general).ec == std::errc{}
+                    ? std::fabs(wide) > 1.0
+                    : digits.find("E-") == std::string_view::npos;
+    T magnitude = huge ? std::numeric_limits<T>::infinity() : T{0};
+    v = *first == '-' ? -magnitude : magnitude;
+  } else if (ec != std::errc{}) {
+    v = T{0};
+  }
+  return v;
+}
+
+template <class T>
+void storeWords(T v, uint16_t words[4]) {
+  std::memcpy(words, &v, sizeof v);
+}
+
+bool isConversion(int op) { return op >= OP_ITO && op <= OP_BTO; }
+
+bool takesLocalFlag(int op, int storageClass) {
+  if (op != OP_STO && op != OP_LOD && op != OP_ARR && op != OP_PAR) return false;
+  return storageClass != CL_STATIC && (storageClass & (CL_LOCAL | CL_VALUE_PARAM)) != 0;
+}
+
+// A string constant: its text is copied into the string constant space and
+// a constant word holds the copy's location. Returns false when the space
+// is exhausted (nothing is emitted then).
+bool emitStringConstant(Compiler& c, int op, std::string_view text, uint16_t* operand) {
+  uint16_t ref = allocStringConstant(c, static_cast<int>(text.size()) + 1);
+  if (ref == 0) return false;
+  uint8_t* bytes = c.image.strings.bytes();
+  std::memcpy(bytes + ref, text.data(), text.size());
+  bytes[ref + text.size()] = 0;
+  uint16_t word = allocConstantWords(c, 1);
+  if (word != 0) {
+    c.image.data[word] = ref;
+    if (op != OP_ERR) dumpDataWord(c, word, kStringWord);
+  }
+  *operand = word;
+  return true;
+}
+
+uint16_t emitNumericConstant(Compiler& c, int type, std::string_view text) {
+  uint16_t words[4] = {};
+  convertConstant(text, type, words);
+  int n = typeWords(static_cast<unsigned>(type));
+  uint16_t first = allocConstantWords(c, n);
+  if (first == 0) return 0;
+  for (int i = 0; i < n; ++i) {
+    auto index = static_cast<uint16_t>(first + i);
+    c.image.data[index] = i < 4 ? words[i] : 0;
+    dumpDataWord(c, index, kNumericWord);
+  }
+  return first;
+}
+
+PcodeInstruction* lastWritten(Compiler& c) {
+  int32_t last = c.emit.lastInstruction;
+  if (!c.emit.codeGeneration || last < 0 || static_cast<uint32_t>(last) >= c.image.code.size())
+    return nullptr;
+  return &c.image.code[static_cast<uint32_t>(last)];
+}
+
+void markFlag(Compiler& c, uint8_t flag) {
+  PcodeInstruction* ins = lastWritten(c);
+  if (ins == nullptr) return;
+  ins->setFlags(static_cast<uint8_t>(ins->flags() | flag));
+  listFlagRemark(c, flag == R_RECORD, ins->flags());
+}
+
+}  // namespace
+
+void convertConstant(std::string_view text, int type, uint16_t words[4]) {
+  for (int i = 0; i < 4; ++i) words[i] = 0;
+  switch (type) {
+    case T_INTEGER: words[0] = static_cast<uint16_t>(decimalValue(text)); break;
+    case T_LONG: storeWords(decimalValue(text), words); break;
+    case T_REAL: storeWords(floatingValue<float>(text), words); break;
+    case T_DOUBLE: storeWords(floatingValue<double>(text), words); break;
+    default: break;  // type 5 and strings have no numeric value
+  }
+}
+
+int32_t emit(Compiler& c, int opcodeWord, int symbolOrType, std::string_view constantText, int operand,
+             int storageClass) {
+  if (!c.emit.codeGeneration) return -1;
+  int code = opcodeWord & 0xFF;
+  int op = code & 0x7F;
+  auto value = static_cast<uint16_t>(operand);
+  int type = 0;
+  uint8_t flags = 0;
+
+  if (op == OP_LINE) {
+    type = -symbolOrType;
+  } else {
+    if (symbolOrType < 0) type = -symbolOrType;
+    else if (symbolOrType > 0) type = typeOfSymbol(symbolOrType);
+    else type = c.expr.currentType;
+
+    if (symbolOrType == S_STRING_CONST) {
+      if (!emitStringConstant(c, op, constantText, &value)) return -1;
+      type = T_STRINGCONST;
+    } else if (isConstantSymbol(symbolOrType) && op == OP_STO) {
+      value = emitNumericConstant(c, type, constantText);
+    }
+    if (statementFailed(c)) return -1;
+
+    if (op == OP_ARR) {
+      if (const SymbolEntry* e = entryAt(c, operand)) {
+        type = e->count;
+        value = static_cast<uint16_t>(e->address);
+      }
+    }
+    if (takesLocalFlag(op, storageClass)) flags |= R_LOCAL;
+  }
+
+  if ((opcodeWord & kEmitIndirect) != 0) flags |= R_INDIRECT;
+  if (isConversion(op) && c.expr.convertSecond) flags |= R_INDIRECT;
+  if (c.expr.inExpression) code |= kChainedBit;
+
+  auto ins = PcodeInstruction::make(static_cast<uint8_t>(op), static_cast<uint8_t>(type & 0x0F), flags,
+                                    value, (code & kChainedBit) != 0);
+  int32_t index = c.emit.lastInstruction + 1;
+  if (index >= 0 && static_cast<uint32_t>(index) < c.image.code.size()) {
+    c.image.code[static_cast<uint32_t>(index)] = ins;  // a place given back by dropLastInstruction
+  } else if (c.image.appendInstruction(ins.opcode(), ins.type(), ins.flags(), value, ins.chained()) < 0) {
+    c.messages->messageBox("Out of Memory", "Code");
+    reportError(c, 9020, kFatal);
+    return -1;
+  }
+  c.emit.lastInstruction = index;
+
+  // The last value type skips PAR, DATA and JMP as written: a chained PAR
+  // does count.
+  if (ins.code != OP_PAR && ins.code != OP_DATA && ins.code != OP_JMP) c.expr.lastValueType = type;
+  listInstruction(c, index);
+  return index;
+}
+
+void markArray(Compiler& c) { markFlag(c, R_ARRAY); }
+
+void markRecord(Compiler& c) { markFlag(c, R_RECORD); }
+
+void setInstructionOperand(Compiler& c, int32_t index, uint16_t operand) {
+  if (!c.emit.codeGeneration || index < 0 || index > c.emit.lastInstruction) return;
+  if (static_cast<uint32_t>(index) >= c.image.code.size()) return;
+  c.image.code[static_cast<uint32_t>(index)].setOperand(operand);
+}
+
+void dropLastInstruction(Compiler& c) {
+  PcodeInstruction* ins = lastWritten(c);
+  if (ins == nullptr) return;
+  *ins = PcodeInstruction{};
+  --c.emit.lastInstruction;
+}
+
+void resolveJumps(Compiler& c) {
+  int32_t last = c.emit.lastInstruction;
+  if (last >= static_cast<int32_t>(c.image.code.size())) last = static_cast<int32_t>(c.image.code.size()) - 1;
+  for (int32_t i = c.emit.subroutineCodeStart; i <= last; ++i) {
+    if (i < 0) continue;
+    PcodeInstruction& ins = c.image.code[static_cast<uint32_t>(i)];
+    if (ins.code != OP_JMP || ins.type() != kUnresolvedJumpType) continue;
+    const SymbolEntry* label = entryAt(c, ins.operand());
+    if (label == nullptr || label->address <= 0) continue;
+    ins.setOperand(static_cast<uint16_t>(label->address));
+    ins.setType(kResolvedJumpType);
+  }
+}
+
+void resolveCalls(Compiler& c) {
+  if (!c.emit.forwardCalls) return;
+  int32_t last = c.emit.lastInstruction;
+  if (last >= static_cast<int32_t>(c.image.code.size())) last = static_cast<int32_t>(c.image.code.size()) - 1;
+  for (int32_t i = 0; i <= last; ++i) {
+    PcodeInstruction& ins = c.image.code[static_cast<uint32_t>(i)];
+    auto operand = static_cast<int16_t>(ins.operand());
+    if (ins.opcode() != OP_CALL || operand >= 0) continue;
+    if (const SymbolEntry* sub = entryAt(c, subroutineOfAddress(operand))) {
+      ins.setOperand(static_cast<uint16_t>(sub->address));
+    }
+  }
+}
+
+}  // namespace corvane::compiler
