@@ -654,16 +654,28 @@ std::string Index::checkIntegrity() {
           continue;
         }
         if (child == 0) return where + "interior entry without a child";
-        std::vector<uint8_t> childLast;
+        std::vector<uint8_t>& childLast = *last;
+        childLast.clear();
         std::string fault = walk(child, depth + 1, &childLast);
         if (!fault.empty()) return fault;
         if (childLast.empty()) return where + "entry " + std::to_string(i) + " leads to an empty page";
-        if (std::memcmp(childLast.data(), e + entry::kRecord, x.stride_ - entry::kRecord) != 0)
-          return where + "entry " + std::to_string(i) + " does not carry the last key of its subtree";
+        // An entry carries the last record number and key of its subtree.
+        // The last entry of a page may lag behind: an add past the largest key
+        // of a subtree updates last entries only up to the first page that
+        // does not split, and no search compares a last entry.
+        const bool exact =
+            std::memcmp(childLast.data(), e + entry::kRecord, x.stride_ - entry::kRecord) == 0;
+        const bool lagging = i == n && x.compare(e + entry::kKey, childLast.data() + 4) <= 0;
+        if (!exact && !lagging)
+          return where + "entry " + std::to_string(i) + " (record " + std::to_string(get32(e + entry::kRecord)) +
+                 ") does not carry the last key of page " + std::to_string(child) + " (record " +
+                 std::to_string(get32(childLast.data())) + ")";
       }
-      if (!inner && get32(x.entryAt(image.data(), n + 1)) != 0) return where + "no zero child after the last entry";
-      const uint8_t* e = x.entryAt(image.data(), n);
-      last->assign(e + entry::kRecord, e + x.stride_);
+      if (!inner) {
+        if (get32(x.entryAt(image.data(), n + 1)) != 0) return where + "no zero child after the last entry";
+        const uint8_t* e = x.entryAt(image.data(), n);
+        last->assign(e + entry::kRecord, e + x.stride_);
+      }
       return std::string();
     }
   };
