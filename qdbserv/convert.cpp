@@ -101,7 +101,7 @@ bool toField(std::string_view text, int width, int decimals, std::string* field)
   if (d > 0) {
     const int taken = std::min(n.decimals, d);
     out += '.';
-    out.append(n.text, static_cast<size_t>(m + 1), static_cast<size_t>(taken));
+    if (taken > 0) out.append(n.text, static_cast<size_t>(m + 1), static_cast<size_t>(taken));
     out.append(static_cast<size_t>(d - taken), '0');
   }
   *field = out;

@@ -34,8 +34,8 @@ class PosixFile final : public File {
         if (errno == EINTR) continue;
         return -1;
       }
-      if (n == 0) break;
       done += static_cast<size_t>(n);
+      break;  // a regular file reads short only at its end
     }
     position_ += done;
     return static_cast<long>(done);

@@ -62,12 +62,14 @@
 // Entry:
 //   OFFSET  SIZE        DESCRIPTION
 //   0       4           child page number (0 in a leaf)
-//   4       4           record number
+//   4       4           record number (0 in an interior page)
 //   8       key length  key: bytes compared unsigned, or a little-endian double
 //
 // A leaf holds c entries and a zero child field after the last one. An
 // interior page (first child nonzero) holds c + 1 entries; the last points to
 // the last child, and every entry carries the largest key of its subtree.
+// Interior entries carry no record number: other tools read an interior
+// entry with a record number as a key of its own.
 #ifndef QDBSERV_FORMAT_H
 #define QDBSERV_FORMAT_H
 

@@ -312,10 +312,14 @@ Status Index::previous(uint8_t* key, uint32_t* record) {
   }
 }
 
+// An entry for a page above the leaves: the child, no record number (other
+// tools take an interior entry with a record number for a key of its own),
+// and the key.
 void Index::makeEntry(Entry* e, const uint8_t* from, uint32_t child) const {
   e->present = true;
   std::memcpy(e->bytes, from, stride_);
   put32(e->bytes + entry::kChild, child);
+  if (child != 0) put32(e->bytes + entry::kRecord, 0);
 }
 
 Status Index::add(const uint8_t* key, uint32_t record) {
@@ -424,10 +428,11 @@ Status Index::place(int level, uint32_t page, int position, const uint8_t* newEn
   if (isRoot) {
     rootBuffer.reset(new (std::nothrow) uint8_t[kLevelBuffer]());
     if (!rootBuffer) return Status::failure(QDB_X_ADD_ROOT_BUFFER);
-    std::memcpy(entryAt(rootBuffer.get(), 1), entryAt(b, countP), stride_);
-    put32(entryAt(rootBuffer.get(), 1) + entry::kChild, page);
-    std::memcpy(entryAt(rootBuffer.get(), 2), entryAt(fresh.get(), countNew), stride_);
-    put32(entryAt(rootBuffer.get(), 2) + entry::kChild, newPage);
+    Entry left, right;
+    makeEntry(&left, entryAt(b, countP), page);
+    makeEntry(&right, entryAt(fresh.get(), countNew), newPage);
+    std::memcpy(entryAt(rootBuffer.get(), 1), left.bytes, stride_);
+    std::memcpy(entryAt(rootBuffer.get(), 2), right.bytes, stride_);
   } else {
     makeEntry(replacement, entryAt(b, countP), page);
     makeEntry(sibling, entryAt(fresh.get(), countNew), newPage);
@@ -659,17 +664,14 @@ std::string Index::checkIntegrity() {
         std::string fault = walk(child, depth + 1, &childLast);
         if (!fault.empty()) return fault;
         if (childLast.empty()) return where + "entry " + std::to_string(i) + " leads to an empty page";
-        // An entry carries the last record number and key of its subtree.
-        // The last entry of a page may lag behind: an add past the largest key
-        // of a subtree updates last entries only up to the first page that
-        // does not split, and no search compares a last entry.
-        const bool exact =
-            std::memcmp(childLast.data(), e + entry::kRecord, x.stride_ - entry::kRecord) == 0;
-        const bool lagging = i == n && x.compare(e + entry::kKey, childLast.data() + 4) <= 0;
-        if (!exact && !lagging)
-          return where + "entry " + std::to_string(i) + " (record " + std::to_string(get32(e + entry::kRecord)) +
-                 ") does not carry the last key of page " + std::to_string(child) + " (record " +
-                 std::to_string(get32(childLast.data())) + ")";
+        // An entry carries the last key of its subtree. The last entry of a
+        // page may lag behind: an add past the largest key of a subtree
+        // updates last entries only up to the first page that does not
+        // split, and no search compares a last entry.
+        const int order = x.compare(e + entry::kKey, childLast.data() + 4);
+        if (order != 0 && !(i == n && order < 0))
+          return where + "entry " + std::to_string(i) + " does not carry the last key of page " +
+                 std::to_string(child);
       }
       if (!inner) {
         if (get32(x.entryAt(image.data(), n + 1)) != 0) return where + "no zero child after the last entry";

@@ -52,8 +52,8 @@ class Index {
   Status previous(uint8_t* key, uint32_t* record);
   void rewind();
   void forward();
-  // Adds key with record number after all equal keys; the same pair twice is
-  // kept once.
+  // Adds key with record number after all equal keys. A pair already in the
+  // leaf where the new entry would go is not added again.
   Status add(const uint8_t* key, uint32_t record);
   // Removes the entry with this key and record number; 7 when there is none.
   Status remove(const uint8_t* key, uint32_t record);
