@@ -51,7 +51,7 @@ typedef struct QdbFieldDesc {
 enum {
   QDB_R_OK = 0,
   QDB_R_FAILURE = 1,        /* argument, handle, slot, memory, open, seek, read */
-  QDB_R_NOT_TABLE = 2,      /* file is not a table of this format */
+  QDB_R_NOT_TABLE = 2,      /* file is not a table of this format (204-206) */
   QDB_R_RANGE = 3,          /* record number out of range */
   QDB_R_WRITE = 4,          /* a write failed or came out short */
   QDB_R_BAD_INDEX = 5,      /* index header or key expression unreadable */
@@ -74,6 +74,7 @@ enum {
   /* table open */
   QDB_X_TABLE_SLOTS = 201, QDB_X_TABLE_OPEN = 202, QDB_X_TABLE_SHORT = 203,
   QDB_X_TABLE_VERSION = 204, QDB_X_TABLE_RECORD_LENGTH = 205,
+  QDB_X_TABLE_COUNT = 206,       /* more records counted than the file holds */
   /* table close */
   QDB_X_CLOSE_SEEK = 301, QDB_X_CLOSE_WRITE = 302, QDB_X_CLOSE_FILE = 303,
   QDB_X_TABLE_HANDLE = 390,

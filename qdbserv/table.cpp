@@ -153,6 +153,10 @@ Status Table::open(FileSystem& fs, const std::string& path, std::unique_ptr<Tabl
     return fail(Status(QDB_R_NOT_TABLE, QDB_X_TABLE_RECORD_LENGTH));
   t->recordLength_ = sum + 1;
   t->headerLength_ = get16(&head[table_header::kHeaderLength]);
+  // A count of records that the file cannot hold would send appends far past
+  // its end: such a header is refused.
+  const uint64_t end = static_cast<uint64_t>(t->headerLength_) + static_cast<uint64_t>(t->count_) * t->recordLength_;
+  if (end > t->file_->size()) return fail(Status(QDB_R_NOT_TABLE, QDB_X_TABLE_COUNT));
   t->bufferSize_ = bufferSizeFor(sum);
   t->recordsPerBuffer_ = (t->bufferSize_ - 1) / t->recordLength_;
   t->buffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(t->bufferSize_)]);

@@ -385,18 +385,23 @@ TEST(TableFaults, FailedFlushReportsWriteFailureAndLosesOnlyTheBuffer) {
   EXPECT_FALSE(t->isOpen());
 }
 
-TEST(TableFaults, CountBeyondTheFileFailsWithoutHanging) {
+TEST(TableFaults, CountBeyondTheFileIsRefused) {
   MemoryFileSystem fs;
   auto t = tableWith(fs, 3);
   ASSERT_TRUE(t->close().isOk());
-  qdb::put32(&fs.bytes("t.dbf")[4], 0xFFFFFFF0u);
+  auto& b = fs.bytes("t.dbf");
+  qdb::put32(&b[4], 4);
+  EXPECT_EQ(Table::open(fs, "t.dbf", &t), Status(2, 206));
+  qdb::put32(&b[4], 0xFFFFFFF0u);
+  EXPECT_EQ(Table::open(fs, "t.dbf", &t), Status(2, 206));
+  // Records past the count (a count left behind by a crash) stay harmless.
+  qdb::put32(&b[4], 2);
   t = openTable(fs, "t.dbf");
-  EXPECT_EQ(readText(*t, 2), "R2");
-  EXPECT_EQ(readText(*t, 1000000), "<1/403>");
-  ASSERT_TRUE(putText(*t, 2, "IN").isOk());
-  EXPECT_TRUE(t->close().isOk());
+  EXPECT_EQ(readText(*t, 3), "<3/401>");
+  ASSERT_TRUE(putText(*t, 3, "NEW").isOk());
+  ASSERT_TRUE(t->close().isOk());
   t = openTable(fs, "t.dbf");
-  EXPECT_EQ(readText(*t, 3), "R2");
+  EXPECT_EQ(all(*t), (std::vector<std::string>{"R1", "R2", "NEW"}));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ const char* extendedText(uint16_t x) {
       {QDB_X_TABLE_SHORT, "the file is too short for a table header"},
       {QDB_X_TABLE_VERSION, "the version byte is not 0x03 or 0x83"},
       {QDB_X_TABLE_RECORD_LENGTH, "the record length does not match the fields"},
+      {QDB_X_TABLE_COUNT, "the header counts more records than the file holds"},
       {QDB_X_CLOSE_SEEK, "closing: cannot reach the header"},
       {QDB_X_CLOSE_WRITE, "closing: writing the header failed"},
       {QDB_X_CLOSE_FILE, "closing the file failed"},
