@@ -11,6 +11,9 @@
 //   numeric and date keys as 8 raw bytes. Record data is exactly the table's
 //   record length - 1 bytes.
 // - Output pointers that are null are skipped where the export allows it.
+// - Counts, lengths and decimals are used as the 16-bit values given, so that
+//   an out-of-range value is refused rather than cut to its low byte; type
+//   letters are the low byte of their argument.
 // - No exception leaves an export: an allocation failure inside becomes
 //   result 1 with extended code 9999.
 // - All state is one Database over the system's files, shared by every
@@ -74,6 +77,18 @@ Status keyIn(const Index& index, const char* key, size_t areaSize, uint8_t* area
   if (n == areaSize) return Status::failure(QDB_X_KEY_AREA);
   std::memcpy(area, key, n);
   return Status::ok();
+}
+
+// Runs `op` on the index named by `handle` with `key` copied into an area of
+// `AreaSize` bytes.
+template <size_t AreaSize, typename Op>
+Status withKey(uint16_t handle, const char* key, Op op) {
+  Index* x = database().index(handle);
+  if (x == nullptr) return Status::failure(QDB_X_INDEX_HANDLE);
+  uint8_t area[AreaSize];
+  Status s = keyIn(*x, key, AreaSize, area);
+  if (!s.isOk()) return s;
+  return op(*x, area);
 }
 
 Status recordSize(Table& t, size_t* size) {
@@ -196,15 +211,12 @@ QDB_API uint32_t QDBPKEY(uint16_t index, char* key, uint32_t* record) {
 
 QDB_API uint32_t QDBTKEY(uint16_t index, const char* key, uint32_t* record) {
   return qdb::guarded([&] {
-    qdb::Index* x = database().index(index);
-    if (x == nullptr) return Status::failure(QDB_X_INDEX_HANDLE);
-    uint8_t area[qdb::kKeyArea];
-    Status s = qdb::keyIn(*x, key, sizeof area, area);
-    if (!s.isOk()) return s;
-    uint32_t r = 0;
-    s = x->search(area, &r);
-    if (record != nullptr && (s.isOk() || s.result() == QDB_R_GREATER)) *record = r;
-    return s;
+    return qdb::withKey<qdb::kKeyArea>(index, key, [record](qdb::Index& x, const uint8_t* area) {
+      uint32_t r = 0;
+      Status s = x.search(area, &r);
+      if (record != nullptr && (s.isOk() || s.result() == QDB_R_GREATER)) *record = r;
+      return s;
+    });
   });
 }
 
@@ -288,23 +300,15 @@ QDB_API uint32_t QDBDELETE(uint16_t table, uint32_t record) {
 
 QDB_API uint32_t QDBAKEY(uint16_t index, const char* key, uint32_t record) {
   return qdb::guarded([&] {
-    qdb::Index* x = database().index(index);
-    if (x == nullptr) return Status::failure(QDB_X_INDEX_HANDLE);
-    uint8_t area[qdb::kKeyArea];
-    Status s = qdb::keyIn(*x, key, sizeof area, area);
-    if (!s.isOk()) return s;
-    return x->add(area, record);
+    return qdb::withKey<qdb::kKeyArea>(index, key,
+                                       [record](qdb::Index& x, const uint8_t* area) { return x.add(area, record); });
   });
 }
 
 QDB_API uint32_t QDBRMVKEY(uint16_t index, const char* key, uint32_t record) {
   return qdb::guarded([&] {
-    qdb::Index* x = database().index(index);
-    if (x == nullptr) return Status::failure(QDB_X_INDEX_HANDLE);
-    uint8_t area[qdb::kRemoveKeyArea];
-    Status s = qdb::keyIn(*x, key, sizeof area, area);
-    if (!s.isOk()) return s;
-    return x->remove(area, record);
+    return qdb::withKey<qdb::kRemoveKeyArea>(
+        index, key, [record](qdb::Index& x, const uint8_t* area) { return x.remove(area, record); });
   });
 }
 

@@ -23,6 +23,12 @@
  * at most 50 entries. Longer arguments are refused with result 1 and one of
  * the QDB_X_*_AREA codes; nothing is copied past an area. File names may be
  * as long as the system's path limit.
+ *
+ * Output areas the caller provides: 80 bytes for keys (QDBNKEY, QDBPKEY:
+ * the key-length bytes and a NUL) and conversion texts, 128 bytes for a key
+ * expression, 50 entries for a field list, record length - 1 bytes for a
+ * record. Counts, lengths and decimals are taken as the 16-bit values given;
+ * values out of range are refused, never cut to their low byte.
  */
 #ifndef QDBSERV_QDBSERV_H
 #define QDBSERV_QDBSERV_H

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -250,6 +251,17 @@ TEST_F(Exports, DescribeAndKeyExpression) {
   EXPECT_EQ(length, 5);
   EXPECT_EQ(keyLength, 10);
   EXPECT_EQ(QDB(QDBCLOSE, QdbHandleFn)(table), 0u);
+  EXPECT_EQ(QDB(QDBICLOSE, QdbHandleFn)(index), 0u);
+
+  // An expression written by another program may be longer than the 127
+  // characters the interface returns.
+  FILE* f = std::fopen(path("t.ndx").c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 24, SEEK_SET);
+  std::fputs(std::string(128, 'E').c_str(), f);
+  std::fclose(f);
+  ASSERT_EQ(QDB(QDBIOPEN, QdbOpenFn)(path("t.ndx").c_str(), &index), 0u);
+  EXPECT_EQ(QDB(QDBKEXPR, QdbKExprFn)(index, &type, expression, &length, &keyLength), packed(1, 9003));
   EXPECT_EQ(QDB(QDBICLOSE, QdbHandleFn)(index), 0u);
 }
 

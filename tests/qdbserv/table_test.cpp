@@ -342,6 +342,17 @@ TEST(TableOpen, ElevenTablesAndHandleKinds) {
   EXPECT_EQ(db.closeTable(handles[0]), Status(1, 390));
   EXPECT_EQ(db.closeTable(0), Status(1, 390));
   EXPECT_EQ(db.closeIndex(handles[0]), Status(1, 1590));
+
+  ASSERT_TRUE(qdb::Index::create(fs, "i.ndx", "K", 4, 'C').isOk());
+  std::vector<uint16_t> indexes;
+  for (int i = 0; i < 10; ++i) {
+    uint16_t x = 0;
+    ASSERT_TRUE(db.openIndex("i.ndx", &x).isOk());
+    indexes.push_back(x);
+  }
+  EXPECT_EQ(db.openIndex("i.ndx", &h), Status(1, 1401));
+  EXPECT_TRUE(db.index(indexes[9])->add(reinterpret_cast<const uint8_t*>("ABCD"), 1).isOk());
+  for (uint16_t x : indexes) EXPECT_TRUE(db.closeIndex(x).isOk());
 }
 
 TEST(TableFaults, FailedFlushReportsWriteFailureAndLosesOnlyTheBuffer) {
