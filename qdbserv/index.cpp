@@ -163,6 +163,14 @@ Status Index::loadPage(int level, uint32_t page) {
   return Status::ok();
 }
 
+// Drops any level that still holds an abandoned page of this number: the
+// number is being given to a new page.
+void Index::forget(uint32_t page) {
+  for (Level& l : path_) {
+    if (l.loaded && l.page == page) l.loaded = l.dirty = false, l.page = 0;
+  }
+}
+
 void Index::reset() {
   for (Level& l : path_) {
     l.page = 0;
@@ -424,6 +432,8 @@ Status Index::place(int level, uint32_t page, int position, const uint8_t* newEn
   else putInto(fresh.get(), countNew++, position - h, newEntry);
 
   const uint32_t newPage = nextFree_;
+  forget(newPage);
+  if (isRoot) forget(newPage + 1);
   std::unique_ptr<uint8_t[]> rootBuffer;
   if (isRoot) {
     rootBuffer.reset(new (std::nothrow) uint8_t[kLevelBuffer]());
@@ -549,8 +559,10 @@ Status Index::erase(int level, uint32_t page, const uint8_t* key, uint32_t recor
     // The index is empty again: page 1 is the root, later pages are unused.
     root_ = 1;
     nextFree_ = 2;
+    // Every other page is abandoned now, and its number will be handed out
+    // again: no level may keep one.
     for (Level& other : path_) {
-      if (&other != &l && other.page == 1) other.loaded = other.dirty = false, other.page = 0;
+      if (&other != &l) other.loaded = other.dirty = false, other.page = 0;
     }
     std::memset(b, 0, kLevelBuffer);
     l.page = 1;

@@ -98,6 +98,7 @@ class Index {
   Status loadPage(int level, uint32_t page);
   Status writePage(const uint8_t* buffer, int count, uint32_t page, uint16_t seekCode, uint16_t writeCode);
   void reset();
+  void forget(uint32_t page);
   Status resetOn(Status s);
   Status descend(int level, uint32_t page, bool leftmost, uint16_t emptyCode, uint8_t* key, uint32_t* record);
   void deliver(int level, uint8_t* key, uint32_t* record);

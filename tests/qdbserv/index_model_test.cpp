@@ -55,7 +55,8 @@ TEST_P(IndexModel, RandomAddsAndRemovesMatchMultimap) {
 
   const int batches = 8;
   for (int batch = 0; batch < batches; ++batch) {
-    // Grow in early batches, shrink in later ones; the last empties the index.
+    // Grow in early batches, shrink in later ones; the last empties the index
+    // (without closing it) before it is filled again below.
     const int adds = batch < batches / 2 ? 700 : 150;
     const int removes = batch == batches - 1 ? static_cast<int>(model.size()) + adds : (batch < batches / 2 ? 250 : 500);
     for (int i = 0; i < adds; ++i) {
@@ -76,11 +77,24 @@ TEST_P(IndexModel, RandomAddsAndRemovesMatchMultimap) {
       }
     }
     expectMatches("after batch " + std::to_string(batch));
+    if (batch == batches - 1) break;
     ASSERT_TRUE(x->close().isOk());
     ASSERT_TRUE(qdb::Index::open(fs, "m.ndx", &x).isOk());
     expectMatches("after reopening in batch " + std::to_string(batch));
   }
   EXPECT_EQ(x->root(), 1u);
+  EXPECT_EQ(x->nextFree(), 2u);
+
+  // The emptied index hands its page numbers out again.
+  for (int i = 0; i < 1500; ++i) {
+    std::string key = keyFor(shape, static_cast<int>(rng() % static_cast<unsigned>(shape.alphabet)));
+    ASSERT_TRUE(x->add(bytes(key), nextRecord).isOk());
+    model.emplace(key, nextRecord++);
+    if (i % 500 == 499) expectMatches("refilling, " + std::to_string(i + 1) + " keys");
+  }
+  ASSERT_TRUE(x->close().isOk());
+  ASSERT_TRUE(qdb::Index::open(fs, "m.ndx", &x).isOk());
+  expectMatches("after refilling and reopening");
   ASSERT_TRUE(x->close().isOk());
 }
 
