@@ -145,17 +145,17 @@ QDB_API uint32_t QDBCREAT(const char* name, int16_t fieldCount, const QdbFieldDe
     if (fieldCount > qdb::kMaxFields) return Status::failure(QDB_X_TOO_MANY_FIELDS);
     if (static_cast<size_t>(fieldCount) > qdb::kFieldListEntries || fields == nullptr)
       return Status::failure(QDB_X_FIELD_LIST_AREA);
-    std::vector<qdb::FieldSpec> specs(static_cast<size_t>(fieldCount));
-    for (size_t i = 0; i < specs.size(); ++i) {
+    std::vector<qdb::FieldDef> defs(static_cast<size_t>(fieldCount));
+    for (size_t i = 0; i < defs.size(); ++i) {
       const QdbFieldDesc& f = fields[i];
       size_t n = strnlen(f.name, sizeof f.name);
-      specs[i].name.assign(f.name, n);
-      if (n == sizeof f.name) specs[i].name += '?';  // no terminator: longer than 10
-      specs[i].type = f.type;
-      specs[i].length = f.length;
-      specs[i].decimals = f.decimals;
+      defs[i].name.assign(f.name, n);
+      if (n == sizeof f.name) defs[i].name += '?';  // no terminator: longer than 10
+      defs[i].type = f.type;
+      defs[i].length = f.length;
+      defs[i].decimals = f.decimals;
     }
-    return qdb::Table::create(database().fileSystem(), path, specs);
+    return qdb::Table::create(database().fileSystem(), path, defs);
   });
 }
 
@@ -317,19 +317,19 @@ QDB_API uint32_t QDBGETF(uint16_t table, uint16_t* recordSize, uint8_t* month, u
   return qdb::guarded([&] {
     qdb::Table* t = database().table(table);
     if (t == nullptr) return Status::failure(QDB_X_TABLE_HANDLE);
-    const auto& specs = t->fields();
-    if (fields != nullptr && specs.size() > qdb::kFieldListEntries) return Status::failure(QDB_X_FIELD_LIST_AREA);
+    const auto& defs = t->fields();
+    if (fields != nullptr && defs.size() > qdb::kFieldListEntries) return Status::failure(QDB_X_FIELD_LIST_AREA);
     if (recordSize != nullptr) *recordSize = static_cast<uint16_t>(t->recordLength() - 1);
     if (month != nullptr) *month = t->month();
     if (day != nullptr) *day = t->day();
-    if (fieldCount != nullptr) *fieldCount = static_cast<uint8_t>(specs.size());
+    if (fieldCount != nullptr) *fieldCount = static_cast<uint8_t>(defs.size());
     if (fields != nullptr) {
-      for (size_t i = 0; i < specs.size(); ++i) {
+      for (size_t i = 0; i < defs.size(); ++i) {
         QdbFieldDesc d {};
-        std::memcpy(d.name, specs[i].name.data(), specs[i].name.size());
-        d.type = specs[i].type;
-        d.length = static_cast<uint8_t>(specs[i].length);
-        d.decimals = static_cast<uint8_t>(specs[i].decimals);
+        std::memcpy(d.name, defs[i].name.data(), defs[i].name.size());
+        d.type = defs[i].type;
+        d.length = static_cast<uint8_t>(defs[i].length);
+        d.decimals = static_cast<uint8_t>(defs[i].decimals);
         fields[i] = d;
       }
     }

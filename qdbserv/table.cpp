@@ -60,7 +60,7 @@ void todayForHeader(uint8_t* year, uint8_t* month, uint8_t* day) {
   *day = static_cast<uint8_t>(local.tm_mday);
 }
 
-Status Table::create(FileSystem& fs, const std::string& path, const std::vector<FieldSpec>& fields) {
+Status Table::create(FileSystem& fs, const std::string& path, const std::vector<FieldDef>& fields) {
   if (fields.empty()) return Status::failure(QDB_X_NO_FIELDS);
   if (fields.size() > static_cast<size_t>(kMaxFields)) return Status::failure(QDB_X_TOO_MANY_FIELDS);
 
@@ -69,7 +69,7 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
   bool memo = false;
   int sum = 0;
   for (size_t i = 0; i < fields.size(); ++i) {
-    const FieldSpec& f = fields[i];
+    const FieldDef& f = fields[i];
     if (f.name.size() > static_cast<size_t>(kMaxFieldName)) return Status::failure(QDB_X_FIELD_NAME);
     char type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
     if (std::strchr("CDLMN", type) == nullptr || type == '\0') return Status::failure(QDB_X_FIELD_TYPE);
@@ -140,7 +140,7 @@ Status Table::open(FileSystem& fs, const std::string& path, std::unique_ptr<Tabl
   t->fields_.reserve(static_cast<size_t>(fieldCount));
   for (int i = 0; i < fieldCount; ++i) {
     const uint8_t* d = &head[kTableHeaderSize + static_cast<size_t>(i) * kDescriptorSize];
-    FieldSpec f;
+    FieldDef f;
     const char* name = reinterpret_cast<const char*>(d + descriptor::kName);
     f.name.assign(name, strnlen(name, kMaxFieldName));
     f.type = static_cast<char>(d[descriptor::kType]);

@@ -25,7 +25,7 @@
 
 namespace qdb {
 
-struct FieldSpec {
+struct FieldDef {
   std::string name;  // at most 10 characters
   char type = 'C';   // C, N, D, L, M
   int length = 0;
@@ -38,7 +38,7 @@ class Table {
 
   // Writes a new, empty table (and an empty memo file beside it when a field
   // has type M), replacing any file of that name. The table is left closed.
-  static Status create(FileSystem& fs, const std::string& path, const std::vector<FieldSpec>& fields);
+  static Status create(FileSystem& fs, const std::string& path, const std::vector<FieldDef>& fields);
   static Status open(FileSystem& fs, const std::string& path, std::unique_ptr<Table>* table);
 
   // Writes held records and, when anything was written, the header's date
@@ -59,7 +59,7 @@ class Table {
   // The effective record count: pending appended or inserted records count.
   uint32_t size() const;
 
-  const std::vector<FieldSpec>& fields() const { return fields_; }
+  const std::vector<FieldDef>& fields() const { return fields_; }
   int recordLength() const { return recordLength_; }
   int headerLength() const { return headerLength_; }
   uint8_t year() const { return year_; }
@@ -93,7 +93,7 @@ class Table {
   uint32_t first_ = 0;
   uint32_t held_ = 0;
   uint8_t year_ = 0, month_ = 0, day_ = 0;
-  std::vector<FieldSpec> fields_;
+  std::vector<FieldDef> fields_;
 };
 
 // Today's date as the header stores it: year - 1900 (kept within a byte),

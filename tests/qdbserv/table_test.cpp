@@ -13,13 +13,13 @@
 
 namespace {
 
-using qdb::FieldSpec;
+using qdb::FieldDef;
 using qdb::Status;
 using qdb::Table;
 using qdbtest::MemoryFileSystem;
 using Op = MemoryFileSystem::Op;
 
-std::vector<FieldSpec> oneField(int length = 10) { return {{"NAME", 'C', length, 0}}; }
+std::vector<FieldDef> oneField(int length = 10) { return {{"NAME", 'C', length, 0}}; }
 
 std::unique_ptr<Table> openTable(MemoryFileSystem& fs, const std::string& path) {
   std::unique_ptr<Table> t;
@@ -63,7 +63,7 @@ Status putText(Table& t, uint32_t r, std::string text) {
 
 TEST(TableCreate, FileLayout) {
   struct Case {
-    std::vector<FieldSpec> fields;
+    std::vector<FieldDef> fields;
     size_t fileSize;
     int headerLength, recordLength;
     uint8_t version;
@@ -107,13 +107,13 @@ TEST(TableCreate, FileLayout) {
 TEST(TableCreate, Errors) {
   struct Case {
     const char* what;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldDef> fields;
     uint16_t extended;
   };
-  std::vector<FieldSpec> many(129, FieldSpec{"F", 'C', 1, 0});
-  std::vector<FieldSpec> wide = {{"A", 'C', 254, 0}, {"B", 'C', 254, 0}, {"C", 'C', 254, 0},
+  std::vector<FieldDef> many(129, FieldDef{"F", 'C', 1, 0});
+  std::vector<FieldDef> wide = {{"A", 'C', 254, 0}, {"B", 'C', 254, 0}, {"C", 'C', 254, 0},
                                  {"D", 'C', 254, 0}, {"E", 'C', 5, 0}};
-  std::vector<FieldSpec> tooWide;
+  std::vector<FieldDef> tooWide;
   for (int i = 0; i < 16; ++i) tooWide.push_back({"F" + std::to_string(i), 'C', 250, 0});
   tooWide.push_back({"G", 'C', 1, 0});  // 4001
   const Case cases[] = {
@@ -313,7 +313,7 @@ TEST(TableOpen, BufferSizeFollowsRecordLength) {
                                        {500, 4096}, {1000, 8192}, {1100, 16384}};
   for (auto [sum, size] : cases) {
     MemoryFileSystem fs;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldDef> fields;
     for (int left = sum, i = 0; left > 0; left -= 200, ++i)
       fields.push_back({"F" + std::to_string(i), 'C', std::min(left, 200), 0});
     ASSERT_TRUE(Table::create(fs, "b.dbf", fields).isOk());
