@@ -263,6 +263,8 @@ class TopLevelView : public QWidget, public WindowView {
   void syncCursor(uint16_t idc) override { client_->setCursor(shapeOf(idc)); }
 
   void raise() override {
+    // The offscreen platform has no stacking order to change.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
     QWidget::raise();
     if (isVisible()) activateWindow();
   }

@@ -202,8 +202,9 @@ QPoint radialEnd(const EllipseSpans& e, double angle) {
                        (s / std::max(e.b, 1e-9)) * (s / std::max(e.b, 1e-9)));
   double t = k > 0 ? 1.0 / k : 0.0;
   t = std::max(0.0, t - 0.5);
-  int y = static_cast<int>(std::floor(e.cy - t * s));
-  int x = static_cast<int>(std::floor(e.cx + t * c));
+  // Points on a pixel edge belong to the pixel right of or below it.
+  int y = static_cast<int>(std::floor(e.cy - t * s + 1e-9));
+  int x = static_cast<int>(std::floor(e.cx + t * c + 1e-9));
   const int cyPix = static_cast<int>(std::floor(e.cy));
   for (int guard = 0; e.rowEmpty(y) && guard < 100000; ++guard) y += y < cyPix ? 1 : -1;
   if (e.rowEmpty(y)) return {x, y};
