@@ -20,6 +20,9 @@
 namespace corvane::win::detail {
 namespace {
 
+// The virtual key of keys that have none of their own (national letters).
+constexpr uint16_t kOtherKey = 0xDF;
+
 uint16_t keyFlagsOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
   uint16_t f = 0;
   if (mods & Qt::ShiftModifier) f |= MK_SHIFT;
@@ -166,6 +169,8 @@ class ClientArea : public QWidget {
     }
     uint16_t vk = vkOfQtKey(e->key(), mods);
     if (!vk && scan) vk = mapVirtualKey(scan, 1);
+    // A key of no known place that types a character still types it.
+    if (!vk && !e->text().isEmpty()) vk = kOtherKey;
     if (!vk) return;
     if (!scan) scan = mapVirtualKey(vk, 0);
     // Alt turns keys into system keys; F10 stays a plain key for programs.
