@@ -58,6 +58,9 @@ struct BitmapObj : GdiObject {
   QImage image;  // Format_RGB32
   bool mono = true;
   Hdc dc = 0;  // the memory context it is selected into
+  // Palette formats: the index each pixel was given, so that a pixel whose
+  // colour is in the palette twice reads back as it was written.
+  std::vector<uint8_t> index;
 };
 
 constexpr uint16_t kStockBase = 0x0080;
@@ -150,11 +153,19 @@ int nearestIndex(QRgb c, int count, ColorRef (*table)(int)) {
   return best;
 }
 
+// The index of a pixel: the one it was given while its colour is unchanged.
+int paletteIndex(const BitmapObj& b, int x, int y, QRgb c, int count, ColorRef (*table)(int)) {
+  const size_t i = static_cast<size_t>(y) * b.width + x;
+  if (i < b.index.size() && (toQrgb(table(b.index[i])) & 0xFFFFFF) == (c & 0xFFFFFF)) return b.index[i];
+  return nearestIndex(c, count, table);
+}
+
 uint32_t totalBytes(const BitmapObj& b) {
   return static_cast<uint32_t>(b.widthBytes) * b.planes * static_cast<uint32_t>(b.height);
 }
 
 void decodeBits(BitmapObj& b, const uint8_t* bits) {
+  if (b.planes == 4 || b.bitsPixel == 8) b.index.resize(static_cast<size_t>(b.width) * b.height);
   for (int y = 0; y < b.height; ++y) {
     auto* out = reinterpret_cast<QRgb*>(b.image.scanLine(y));
     const uint8_t* line = bits + static_cast<size_t>(y) * b.widthBytes * b.planes;
@@ -168,8 +179,10 @@ void decodeBits(BitmapObj& b, const uint8_t* bits) {
           index |= ((line[static_cast<size_t>(p) * b.widthBytes + x / 8] >> (7 - x % 8)) & 1) << p;
         }
         c = toQrgb(vgaColor(index));
+        b.index[static_cast<size_t>(y) * b.width + x] = static_cast<uint8_t>(index);
       } else if (b.bitsPixel == 8) {
         c = toQrgb(palette256(line[x]));
+        b.index[static_cast<size_t>(y) * b.width + x] = line[x];
       } else {  // 24 bits: blue, green, red
         const uint8_t* p = line + static_cast<size_t>(x) * 3;
         c = qRgb(p[2], p[1], p[0]);
@@ -189,7 +202,7 @@ void encodeBits(const BitmapObj& b, uint8_t* bits) {
       if (b.planes == 1 && b.bitsPixel == 1) {
         if ((c & 0xFFFFFF) == 0xFFFFFF) line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
       } else if (b.planes == 4) {
-        int index = nearestIndex(c, 16, vgaColor);
+        int index = paletteIndex(b, x, y, c, 16, vgaColor);
         for (int p = 0; p < 4; ++p) {
           if ((index >> p) & 1) {
             line[static_cast<size_t>(p) * b.widthBytes + x / 8] |=
@@ -197,7 +210,7 @@ void encodeBits(const BitmapObj& b, uint8_t* bits) {
           }
         }
       } else if (b.bitsPixel == 8) {
-        line[x] = static_cast<uint8_t>(nearestIndex(c, 256, palette256));
+        line[x] = static_cast<uint8_t>(paletteIndex(b, x, y, c, 256, palette256));
       } else {
         uint8_t* p = line + static_cast<size_t>(x) * 3;
         p[0] = static_cast<uint8_t>(qBlue(c));
