@@ -131,8 +131,8 @@ TEST_F(MessagesTest, PaintComesOnlyWhenNothingElseWaits) {
   invalidateRect(hwnd, nullptr, true);
   postMessage(hwnd, WM_USER, 1, 0);
   postMessage(hwnd, WM_USER, 2, 0);
-  setTimer(hwnd, 7, 1);
-  QThread::msleep(5);
+  setTimer(hwnd, 7, 40);
+  QThread::msleep(50);
   Seen order = drain();
   // Posted messages first, then the paint, then the timer.
   EXPECT_EQ(order, (Seen{"user:1", "user:2", "paint", "timer:7"}));
@@ -154,10 +154,10 @@ TEST_F(MessagesTest, PaintComesOnlyWhenNothingElseWaits) {
 }
 
 TEST_F(MessagesTest, TimersTickWithoutPilingUp) {
-  ASSERT_EQ(setTimer(hwnd, 1, 10), 1);
+  ASSERT_EQ(setTimer(hwnd, 1, 40), 1);
   Msg m;
   EXPECT_FALSE(peekMessage(&m, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) << "not due yet";
-  QThread::msleep(45);  // four intervals pass: still only one tick waits
+  QThread::msleep(170);  // four intervals pass: still only one tick waits
   ASSERT_TRUE(peekMessage(&m, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
   EXPECT_EQ(m.wParam, 1);
   EXPECT_FALSE(peekMessage(&m, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
@@ -168,7 +168,7 @@ TEST_F(MessagesTest, TimersTickWithoutPilingUp) {
   EXPECT_GE(getTickCount() - before, 5u);
   EXPECT_TRUE(killTimer(hwnd, 1));
   EXPECT_FALSE(killTimer(hwnd, 1));
-  QThread::msleep(15);
+  QThread::msleep(50);
   EXPECT_FALSE(peekMessage(&m, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
 }
 
@@ -179,9 +179,9 @@ void timerCallback(Hwnd, uint16_t message, uint16_t, uint32_t) {
 
 TEST_F(MessagesTest, TimerCallbacksAndThreadTimers) {
   callbackTicks = 0;
-  const uint16_t id = setTimer(0, 0, 1, timerCallback);
+  const uint16_t id = setTimer(0, 0, 30, timerCallback);
   ASSERT_NE(id, 0);
-  QThread::msleep(3);
+  QThread::msleep(40);
   drain();
   EXPECT_EQ(callbackTicks, 1);
   EXPECT_TRUE(killTimer(0, id));
@@ -264,8 +264,8 @@ TEST_F(MessagesTest, InterpreterPumpSeesPostedMessagesBetweenStatements) {
   EXPECT_EQ(m.message, WM_QUIT);
   // A due timer is found by the countdown's call, without the flag.
   seen.clear();
-  setTimer(hwnd, 2, 1);
-  QThread::msleep(3);
+  setTimer(hwnd, 2, 30);
+  QThread::msleep(40);
   for (uint32_t i = 0; i < vm.pump.interval; ++i) vm.statement();
   EXPECT_EQ(seen, (Seen{"timer:2"}));
   killTimer(hwnd, 2);

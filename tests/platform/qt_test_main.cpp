@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QtGlobal>
 #include <cstdlib>
+#include <unistd.h>
 #include <mutex>
 
 #include "tests/platform/qt_fixture.h"
@@ -77,9 +78,11 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt wants a private runtime folder; CI machines have none.
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    char dir[] = "/tmp/corvane-runtime-XXXXXX";
-    if (mkdtemp(dir)) qputenv("XDG_RUNTIME_DIR", dir);
+  static char runtimeDir[] = "/tmp/corvane-runtime-XXXXXX";
+  bool madeRuntimeDir = false;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir)) {
+    qputenv("XDG_RUNTIME_DIR", runtimeDir);
+    madeRuntimeDir = true;
   }
   qInstallMessageHandler(corvane::win::testing::handler);
   if (!corvane::win::startup(argc, argv)) {
@@ -88,5 +91,6 @@ int main(int argc, char** argv) {
   }
   int rc = RUN_ALL_TESTS();
   corvane::win::shutdown();
+  if (madeRuntimeDir) rmdir(runtimeDir);
   return rc;
 }
