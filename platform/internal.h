@@ -54,6 +54,10 @@ class HandleTable {
     return out;
   }
   void clear() { objects_.clear(); }
+  template <class F>
+  void forEach(F f) const {
+    for (const auto& [h, object] : objects_) f(h, object.get());
+  }
 
  private:
   uint16_t first_;

@@ -186,16 +186,15 @@ bool findInQueue(std::deque<QueueEntry>& q, Msg* out, Hwnd filter, uint16_t firs
 }
 
 bool findPaint(Msg* out, Hwnd filter, uint16_t first, uint16_t last) {
-  WindowRec* best = nullptr;
-  for (Hwnd h : st().windows.handles()) {
-    WindowRec* w = st().windows.get(h);
-    if (!w || !w->visible || w->update.isEmpty() || w->destroying) continue;
-    Msg m;
-    m.hwnd = h;
-    m.message = WM_PAINT;
-    if (!matches(m, filter, first, last)) continue;
-    if (!best || w->order < best->order) best = w;
+  if (first || last) {
+    if (WM_PAINT < first || WM_PAINT > last) return false;
   }
+  WindowRec* best = nullptr;
+  st().windows.forEach([&](Hwnd h, WindowRec* w) {
+    if (!w->visible || w->update.isEmpty() || w->destroying) return;
+    if (filter && h != filter && !isDescendant(filter, h)) return;
+    if (!best || w->order < best->order) best = w;
+  });
   if (!best) return false;
   *out = Msg{};
   out->hwnd = best->hwnd;

@@ -2,6 +2,8 @@
 // words and classes, scrolling the picture, and input from Qt turned into
 // messages.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -327,6 +329,44 @@ TEST_F(WindowsTest, ScrollBarsSendScrollCodes) {
   const Point inBar = clientToScreen(hwnd, {190, 50}), inClient = clientToScreen(hwnd, {10, 10});
   EXPECT_EQ(sendMessage(hwnd, WM_NCHITTEST, 0, makeLong(inBar.x, inBar.y)), HTVSCROLL);
   EXPECT_EQ(sendMessage(hwnd, WM_NCHITTEST, 0, makeLong(inClient.x, inClient.y)), HTCLIENT);
+}
+
+TEST_F(WindowsTest, ScreenRepaintsFollowTheFrameRateNotEveryDrawing) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QWidget* area = client();
+  ASSERT_NE(area, nullptr);
+  auto settle = [] {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60) {
+      letQtIn();
+      QThread::msleep(2);
+    }
+  };
+  settle();
+  area->installEventFilter(&counter);
+  Hdc hdc = getDC(hwnd);
+  QElapsedTimer t;
+  t.start();
+  int draws = 0;
+  while (t.elapsed() < 100) {
+    moveTo(hdc, draws % 200, 0);
+    lineTo(hdc, draws % 200, 99);
+    letQtIn();  // a pump pass after every drawing
+    ++draws;
+  }
+  releaseDC(hwnd, hdc);
+  settle();
+  area->removeEventFilter(&counter);
+  EXPECT_GT(draws, 200);
+  EXPECT_GE(counter.paints, 1) << "the picture reaches the screen";
+  EXPECT_LE(counter.paints, 20) << "at most one repaint a frame, not one a pass";
 }
 
 }  // namespace
