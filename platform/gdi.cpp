@@ -252,6 +252,7 @@ struct DC {
   QImage page;  // printer contexts: the page being drawn
   bool docStarted = false;
   int band = 0;
+  AbortProc abortProc = nullptr;
   int dpiX = 96, dpiY = 96;
   int fontScale = 1;
   DcState st;
@@ -550,6 +551,15 @@ Hdc makePrinterDc(const char* driver, const char* device, const char* port, bool
   return addDc(std::move(dc));
 }
 
+// The program's abort procedure decides whether the job goes on; a job it
+// stops is abandoned.
+bool askAbortProc(Hdc hdc, DC& dc) {
+  if (!dc.abortProc || dc.abortProc(hdc, 0)) return true;
+  dc.printer->abortDoc();
+  dc.docStarted = false;
+  return false;
+}
+
 bool newPrinterPage(DC& dc) {
   if (dc.page.isNull()) {
     const QSize size = dc.printer->pagePixels;
@@ -645,9 +655,15 @@ int releaseDC(Hwnd, Hdc hdc) {
   return 1;
 }
 
-Hdc createCompatibleDC(Hdc) {
+Hdc createCompatibleDC(Hdc reference) {
   auto dc = std::make_unique<DC>();
   dc->type = DC::Type::Memory;
+  // The resolution of the reference device (a printer's, say) carries over.
+  if (DC* ref = dcOf(reference)) {
+    dc->dpiX = ref->dpiX;
+    dc->dpiY = ref->dpiY;
+    dc->fontScale = ref->fontScale;
+  }
   Hdc h = addDc(std::move(dc));
   if (!h) return 0;
   Hbitmap def = createBitmap(1, 1, 1, 1, nullptr);
@@ -741,6 +757,7 @@ int escape(Hdc hdc, int code, int inSize, const void* in, void* out) {
       return 1;
     }
     case SETABORTPROC:
+      dc->abortProc = reinterpret_cast<AbortProc>(const_cast<void*>(in));
       return 1;
     case STARTDOC: {
       if (dc->type != DC::Type::Printer || dc->docStarted) return -1;
@@ -762,13 +779,13 @@ int escape(Hdc hdc, int code, int inSize, const void* in, void* out) {
       }
       dc->band = 0;
       if (r) *r = {};
-      if (!p.printPage(dc->page)) return -1;
+      if (!askAbortProc(hdc, *dc) || !p.printPage(dc->page)) return -1;
       newPrinterPage(*dc);
       return 1;
     }
     case NEWFRAME:
       if (!dc->docStarted) return -1;
-      if (!p.printPage(dc->page)) return -1;
+      if (!askAbortProc(hdc, *dc) || !p.printPage(dc->page)) return -1;
       dc->band = 0;
       newPrinterPage(*dc);
       return 1;

@@ -48,9 +48,11 @@ CORVANE_PLATFORM_API int saveDC(Hdc hdc);
 CORVANE_PLATFORM_API bool restoreDC(Hdc hdc, int saved);
 CORVANE_PLATFORM_API int getDeviceCaps(Hdc hdc, int index);
 // Printer escapes: GETSCALINGFACTOR (out: a Point of the x and y
-// exponents), STARTDOC (in: the document name), NEWFRAME, NEXTBAND (out: a
-// Rect; one band, the whole page, then an empty one), ENDDOC, ABORTDOC,
-// GETCOLORTABLE (in: an int16 index, out: a ColorRef), SETABORTPROC.
+// exponents), STARTDOC (in: the document name), NEXTBAND (out: a Rect;
+// one band, the whole page, then an empty one as the page is printed),
+// NEWFRAME, ENDDOC, ABORTDOC, GETCOLORTABLE (in: an int16 index, out: a
+// ColorRef; 0 on a printer without colours), SETABORTPROC (in: an
+// AbortProc, asked before each page is printed; 0 abandons the job).
 // Returns > 0 on success, 0 when the escape is not offered, < 0 on failure.
 CORVANE_PLATFORM_API int escape(Hdc hdc, int code, int inSize, const void* in, void* out);
 

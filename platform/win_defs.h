@@ -41,6 +41,8 @@ using ColorRef = uint32_t;  // 0x00BBGGRR
 
 // The window procedure of a class or window.
 using WndProc = LResult (*)(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam);
+// A printing job's abort procedure (escape SETABORTPROC): 0 stops the job.
+using AbortProc = int (*)(uint16_t hdc, int code);
 // A timer callback given to setTimer; with none, WM_TIMER goes to the window.
 using TimerProc = void (*)(Hwnd hwnd, uint16_t message, uint16_t id, uint32_t time);
 

@@ -120,5 +120,24 @@ TEST_F(ProfileTest, UnknownPrintersGiveNoContext) {
   deleteDC(display);
 }
 
+int abortCalls = 0;
+int stopAtOnce(Hdc, int) {
+  ++abortCalls;
+  return 0;
+}
+
+TEST_F(ProfileTest, AnAbortProcedureCanStopTheJob) {
+  const std::string pdf = folder + "/stopped.pdf";
+  Hdc dc = createDC("PDF", "Office", pdf.c_str());
+  ASSERT_NE(dc, 0);
+  abortCalls = 0;
+  EXPECT_GT(escape(dc, SETABORTPROC, 0, reinterpret_cast<const void*>(stopAtOnce), nullptr), 0);
+  ASSERT_GT(escape(dc, STARTDOC, 6, "qPrint", nullptr), 0);
+  EXPECT_LT(escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(abortCalls, 1);
+  EXPECT_LT(escape(dc, ENDDOC, 0, nullptr, nullptr), 0) << "the job is gone";
+  deleteDC(dc);
+}
+
 }  // namespace
 }  // namespace corvane::win::testing

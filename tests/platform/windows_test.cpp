@@ -331,6 +331,23 @@ TEST_F(WindowsTest, ScrollBarsSendScrollCodes) {
   EXPECT_EQ(sendMessage(hwnd, WM_NCHITTEST, 0, makeLong(inClient.x, inClient.y)), HTCLIENT);
 }
 
+TEST_F(WindowsTest, TheViewShowsTheBackingImage) {
+  pump();
+  Hdc hdc = getDC(hwnd);
+  Rect box{20, 10, 60, 30};
+  Hbrush red = createSolidBrush(rgb(255, 0, 0));
+  fillRect(hdc, box, red);
+  releaseDC(hwnd, hdc);
+  deleteObject(red);
+  QWidget* area = client();
+  ASSERT_NE(area, nullptr);
+  const QImage shown = area->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(200, 100));
+  EXPECT_EQ(shown.pixel(20, 10) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(shown.pixel(59, 29) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(shown.pixel(60, 30) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST_F(WindowsTest, ScreenRepaintsFollowTheFrameRateNotEveryDrawing) {
   struct PaintCounter : QObject {
     int paints = 0;
