@@ -88,6 +88,8 @@ bool isDescendant(Hwnd ancestor, Hwnd hwnd) {
 }
 
 bool matches(const Msg& m, Hwnd filter, uint16_t first, uint16_t last) {
+  // Whatever a loop waits for, the quit message reaches it.
+  if (m.message == WM_QUIT) return true;
   if (filter && m.hwnd != filter && !isDescendant(filter, m.hwnd)) return false;
   if (first == 0 && last == 0) return true;
   return m.message >= first && m.message <= last;

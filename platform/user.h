@@ -97,7 +97,8 @@ CORVANE_PLATFORM_API LResult sendMessage(Hwnd hwnd, uint16_t message, WParam wPa
 CORVANE_PLATFORM_API bool postMessage(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam);
 CORVANE_PLATFORM_API void postQuitMessage(int exitCode);
 // Looks for a message for hwnd (and its children; 0 = any window or the
-// thread) with a number in first..last (both 0 = any). Lets Qt's events in
+// thread) with a number in first..last (both 0 = any); WM_QUIT matches
+// every filter, so that a modal loop sees it too. Lets Qt's events in
 // first when about 2 ms have passed since they were last let in, unless
 // PM_NOYIELD is given. PM_REMOVE takes the message off the queue; WM_PAINT
 // stays until the window is validated.

@@ -200,7 +200,7 @@ TEST_F(MessagesTest, QuitEndsGetMessageAndTranslateMakesCharacters) {
   EXPECT_EQ(drain(), (Seen{"char:97", "char:98"}));
   postQuitMessage(3);
   Msg m;
-  EXPECT_FALSE(getMessage(&m, 0, 0, 0));
+  EXPECT_FALSE(getMessage(&m, hwnd, WM_USER, WM_USER)) << "any filter lets WM_QUIT through";
   EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_EQ(m.wParam, 3);
 }

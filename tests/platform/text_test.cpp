@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/platform/glyph_art.h"
 #include "tests/platform/qt_fixture.h"
 
 namespace corvane::win::testing {
@@ -29,6 +30,11 @@ TEST_F(TextTest, SystemFixedFontIsAnEightBySixteenCell) {
   char face[40];
   getTextFace(c.hdc, sizeof face, face);
   EXPECT_STREQ(face, "Terminus");
+  // The glyphs themselves, pixel for pixel (the X11 test draws the same).
+  MemoryCanvas sample(32, 16);
+  selectObject(sample.hdc, getStockObject(SYSTEM_FIXED_FONT));
+  textOut(sample.hdc, 0, 0, kSystemFontSample, 4);
+  EXPECT_EQ(sample.art(0, 0, 32, 16), kSystemFontSampleArt);
 }
 
 TEST_F(TextTest, TabsExpandToEightAverageWidths) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -22,6 +23,7 @@
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "platform/user.h"
+#include "tests/platform/glyph_art.h"
 
 namespace corvane::win::testing {
 namespace {
@@ -211,6 +213,27 @@ TEST(XvfbTest, RealWindowGetsMouseKeysCharactersAndRepaints) {
   Hdc hdc = getDC(hwnd);
   EXPECT_EQ(getPixel(hdc, 50, 50), 0u);
   releaseDC(hwnd, hdc);
+
+  // What the X server shows: the window's picture, with its scroll bar.
+  setScrollRange(hwnd, SB_VERT, 0, 100, true);
+  pumpUntil([] { return false; }, 200);
+  const QImage screen = view->screen()->grabWindow(view->winId()).toImage();
+  screen.save(QString::fromStdString(::testing::TempDir() + "corvane_xvfb.png"));
+  ASSERT_FALSE(screen.isNull());
+  EXPECT_EQ(screen.pixel(50, 50) & 0xFFFFFF, 0u) << "the painted line reached the screen";
+  EXPECT_EQ(screen.pixel(50, 60) & 0xFFFFFF, 0xFFFFFFu);
+
+  // Text looks the same as on the offscreen platform, pixel for pixel.
+  hdc = getDC(hwnd);
+  selectObject(hdc, getStockObject(SYSTEM_FIXED_FONT));
+  textOut(hdc, 100, 10, kSystemFontSample, 4);
+  std::string art;
+  for (int y = 10; y < 26; ++y) {
+    if (y > 10) art += '\n';
+    for (int x = 100; x < 132; ++x) art += getPixel(hdc, x, y) == 0 ? '#' : '.';
+  }
+  releaseDC(hwnd, hdc);
+  EXPECT_EQ(art, kSystemFontSampleArt);
 
   destroyWindow(hwnd);
   unregisterClass("XTest", 0);
