@@ -35,19 +35,23 @@ char* fallbackArgv[] = {fallbackName, nullptr};
 
 }  // namespace
 
+void letQtInAt(Clock::time_point now, bool force);
+
 void noteQueued() { queuedFlag = 1; }
 void clearQueued() { queuedFlag = 0; }
 
 bool qtRunning() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
-uint32_t tickNow() {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - startTime).count());
+uint32_t tickAt(Clock::time_point t) {
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t - startTime).count());
 }
 
-void maybeLetQtIn(bool force) {
+uint32_t tickNow() { return tickAt(Clock::now()); }
+
+void maybeLetQtIn(bool force) { letQtInAt(Clock::now(), force); }
+
+void letQtInAt(Clock::time_point now, bool force) {
   if (!qtRunning() || inQtPass) return;
-  const auto now = Clock::now();
   if (!force && now - lastQtPass < kQtInterval) return;
   lastQtPass = now;
   inQtPass = true;
@@ -143,8 +147,11 @@ uint32_t pumpQtIntervalMicros() {
 void letQtIn() { maybeLetQtIn(true); }
 
 void pumpProcess(void* context) {
-  maybeLetQtIn(false);
+  // One look at the clock serves both the Qt gate and the timers.
+  const auto now = Clock::now();
+  letQtInAt(now, false);
   clearQueued();
+  if (!messageWaiting(tickAt(now))) return;
   const auto* pump = static_cast<const PumpContext*>(context);
   std::set<Hwnd> painted;
   Msg m;

@@ -142,6 +142,8 @@ void queueKey(Hwnd hwnd, uint16_t message, uint16_t vk, uint16_t scan, bool repe
 void queueScroll(Hwnd hwnd, uint16_t message, uint16_t code, int pos);
 // Mouse moved over hwnd: hit test, cursor, WM_MOUSEMOVE.
 void mouseMovedOver(Hwnd hwnd, int x, int y, uint16_t keyFlags, Point screen);
+// Whether anything would come out of the queue at `now` (a tick).
+bool messageWaiting(uint32_t now);
 // Destroys all windows (shutdown).
 void destroyAllWindows();
 

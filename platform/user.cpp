@@ -441,6 +441,19 @@ void queueScroll(Hwnd hwnd, uint16_t message, uint16_t code, int pos) {
   pushInput(e);
 }
 
+bool messageWaiting(uint32_t now) {
+  const State& s = st();
+  if (!s.posted.empty() || !s.input.empty()) return true;
+  for (const Timer& t : s.timers) {
+    if (static_cast<int32_t>(now - t.due) >= 0) return true;
+  }
+  bool paint = false;
+  s.windows.forEach([&](Hwnd, WindowRec* w) {
+    if (w->visible && !w->destroying && !w->update.isEmpty()) paint = true;
+  });
+  return paint;
+}
+
 void destroyAllWindows() {
   while (!st().topLevels.empty()) {
     Hwnd h = st().topLevels.front();
