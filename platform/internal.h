@@ -134,7 +134,6 @@ void viewResized(Hwnd hwnd, int width, int height);
 void viewMoved(Hwnd hwnd, int x, int y);
 void viewStateChanged(Hwnd hwnd, bool minimized, bool maximized);
 void viewCloseRequested(Hwnd hwnd);
-void viewExposed(Hwnd hwnd);
 // Input from the view, in client coordinates of hwnd.
 void queueMouse(Hwnd hwnd, uint16_t message, int x, int y, uint16_t keyFlags, Point screen);
 void queueKey(Hwnd hwnd, uint16_t message, uint16_t vk, uint16_t scan, bool repeat,

@@ -3,7 +3,6 @@
 // top-level windows (qt_view.cpp) only mirror this state and report input.
 #include "platform/user.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -372,7 +371,6 @@ void viewCloseRequested(Hwnd hwnd) {
   pushInput(e);
 }
 
-void viewExposed(Hwnd) {}
 
 void queueMouse(Hwnd hwnd, uint16_t message, int x, int y, uint16_t keyFlags, Point screen) {
   WindowRec* w = windowRec(hwnd);
