@@ -1,0 +1,257 @@
+#include "platform/fonts.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "platform/charset.h"
+#include "platform/raster.h"
+
+namespace corvane::win::detail {
+namespace {
+
+const char kTerminus[] = "Terminus (TTF)";
+const char kSerif[] = "Liberation Serif";
+const char kSans[] = "Liberation Sans";
+const char kMono[] = "Liberation Mono";
+const char kScript[] = "Dancing Script";
+
+std::string lower(const char* s) {
+  std::string out;
+  for (; s && *s; ++s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(*s)));
+  return out;
+}
+
+const char* faceFor(const LogFont& lf) {
+  const std::string name = lower(lf.faceName);
+  static const std::pair<const char*, const char*> byName[] = {
+      {"terminal", kTerminus},    {"system", kTerminus},        {"fixedsys", kTerminus},
+      {"terminus", kTerminus},    {"terminus (ttf)", kTerminus}, {"courier", kMono},
+      {"courier new", kMono},     {"liberation mono", kMono},   {"modern", kMono},
+      {"tms rmn", kSerif},        {"times", kSerif},            {"times new roman", kSerif},
+      {"roman", kSerif},          {"liberation serif", kSerif}, {"helv", kSans},
+      {"helvetica", kSans},       {"arial", kSans},             {"ms sans serif", kSans},
+      {"swiss", kSans},           {"liberation sans", kSans},   {"script", kScript},
+      {"dancing script", kScript}};
+  for (const auto& [n, face] : byName) {
+    if (name == n) return face;
+  }
+  switch (lf.pitchAndFamily & 0xF0) {
+    case FF_ROMAN: return kSerif;
+    case FF_SWISS: return kSans;
+    case FF_MODERN: return kMono;
+    case FF_SCRIPT: return kScript;
+    case FF_DECORATIVE: return kSans;
+    default: break;
+  }
+  if (lf.charSet == OEM_CHARSET) return kTerminus;
+  return (lf.pitchAndFamily & 3) == FIXED_PITCH ? kMono : kSans;
+}
+
+QFont makeFont(const char* face, int pixelSize, bool bold, bool italic) {
+  QFont f{QString::fromLatin1(face)};
+  f.setPixelSize(std::max(1, pixelSize));
+  f.setWeight(bold ? QFont::Bold : QFont::Normal);
+  f.setItalic(italic);
+  f.setKerning(false);
+  f.setHintingPreference(QFont::PreferFullHinting);
+  f.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::NoFontMerging |
+                                                       QFont::PreferMatch));
+  return f;
+}
+
+int cellHeightAt(const char* face, int pixelSize, bool bold, bool italic) {
+  QFontMetrics m(makeFont(face, pixelSize, bold, italic));
+  return m.ascent() + m.descent();
+}
+
+// The largest pixel size whose cell (ascent + descent) is at most `cell`.
+int pixelSizeForCell(const char* face, int cell, bool bold, bool italic) {
+  static std::map<std::tuple<std::string, int, bool, bool>, int> cache;
+  auto key = std::make_tuple(std::string(face), cell, bold, italic);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  int lo = 1, hi = std::max(2, cell * 2);
+  while (lo < hi) {
+    int mid = (lo + hi + 1) / 2;
+    if (cellHeightAt(face, mid, bold, italic) <= cell) lo = mid;
+    else hi = mid - 1;
+  }
+  cache[key] = lo;
+  return lo;
+}
+
+struct Key {
+  std::string face;
+  int pixelSize, stretch;
+  bool bold, italic, underline, strike, oem, overstrike;
+  int weight;
+  uint8_t pitchAndFamily, charSet;
+  bool operator<(const Key& o) const {
+    return std::tie(face, pixelSize, stretch, bold, italic, underline, strike, oem, overstrike,
+                    weight, pitchAndFamily, charSet) <
+           std::tie(o.face, o.pixelSize, o.stretch, o.bold, o.italic, o.underline, o.strike,
+                    o.oem, o.overstrike, o.weight, o.pitchAndFamily, o.charSet);
+  }
+};
+
+std::map<Key, std::unique_ptr<RealFont>>& fontCache() {
+  static std::map<Key, std::unique_ptr<RealFont>> cache;
+  return cache;
+}
+
+const RealFont& realize(const Key& k) {
+  auto& cache = fontCache();
+  if (auto it = cache.find(k); it != cache.end()) return *it->second;
+  auto f = std::make_unique<RealFont>();
+  f->font = makeFont(k.face.c_str(), k.pixelSize, k.bold, k.italic);
+  if (k.stretch != 100) f->font.setStretch(k.stretch);
+  f->face = k.face;
+  f->oem = k.oem;
+  f->overstrike = k.overstrike;
+  f->pixelSize = k.pixelSize;
+  f->italic = k.italic;
+  f->underline = k.underline;
+  f->strikeOut = k.strike;
+  f->weight = k.weight;
+  f->charSet = k.charSet;
+  QFontMetrics m(f->font);
+  f->ascent = m.ascent();
+  f->descent = m.descent();
+  f->height = f->ascent + f->descent;
+  f->internalLeading = std::max(0, f->height - k.pixelSize);
+  f->externalLeading = std::max(0, m.leading());
+  const bool fixed = k.face == kTerminus || k.face == kMono;
+  f->pitchAndFamily = k.pitchAndFamily;
+  int maxw = 0;
+  for (int b = 0; b < 256; ++b) {
+    char32_t u = k.oem ? charset::glyphFromOem(static_cast<uint8_t>(b))
+                       : charset::unicodeFromAnsi(static_cast<uint8_t>(b));
+    if (!k.oem && (b < 0x20 || b == 0x7F)) u = charset::glyphFromOem(static_cast<uint8_t>(b));
+    if (b == 0) u = U' ';
+    f->glyph[b] = static_cast<char16_t>(u);
+    f->advance[b] = m.horizontalAdvance(QChar(static_cast<char16_t>(u)));
+    maxw = std::max(maxw, f->advance[b]);
+  }
+  f->maxCharWidth = maxw;
+  if (fixed) {
+    f->aveCharWidth = f->advance[static_cast<unsigned char>('x')];
+  } else {
+    f->aveCharWidth = std::max(1, m.averageCharWidth());
+  }
+  const RealFont& out = *f;
+  cache.emplace(k, std::move(f));
+  return out;
+}
+
+}  // namespace
+
+const RealFont& realizeFont(const LogFont& lf, int height, int width, int scale) {
+  const char* face = faceFor(lf);
+  const bool terminus = std::string(face) == kTerminus;
+  const bool bold = lf.weight >= 600;
+  const bool italic = lf.italic != 0;
+  Key k;
+  k.face = face;
+  k.oem = lf.charSet == OEM_CHARSET;
+  k.overstrike = terminus && bold;
+  k.bold = bold && !terminus;
+  k.italic = italic;
+  k.underline = lf.underline != 0;
+  k.strike = lf.strikeOut != 0;
+  k.weight = lf.weight > 0 ? lf.weight : FW_NORMAL;
+  k.pitchAndFamily = static_cast<uint8_t>((lf.pitchAndFamily & 0xF0) |
+                                          (std::string(face) == kMono || terminus ? FIXED_PITCH
+                                                                                  : VARIABLE_PITCH));
+  k.charSet = lf.charSet;
+  if (height < 0) {
+    k.pixelSize = -height;
+  } else {
+    int cell = height > 0 ? height : 16 * std::max(1, scale);
+    k.pixelSize = pixelSizeForCell(face, cell, k.bold, italic);
+  }
+  k.stretch = 100;
+  if (width > 0) {
+    Key natural = k;
+    int ave = realize(natural).aveCharWidth;
+    if (ave > 0) k.stretch = std::clamp((width * 100 + ave / 2) / ave, 1, 4000);
+  }
+  return realize(k);
+}
+
+const RealFont& realizeStockFont(StockFace face, int scale) {
+  LogFont lf;
+  lf.weight = FW_NORMAL;
+  scale = std::max(1, scale);
+  switch (face) {
+    case StockFace::SystemFixed:
+      std::snprintf(lf.faceName, sizeof lf.faceName, "%s", kTerminus);
+      lf.pitchAndFamily = FIXED_PITCH | FF_MODERN;
+      return realizeFont(lf, 16 * scale, 0, scale);
+    case StockFace::OemFixed:
+      std::snprintf(lf.faceName, sizeof lf.faceName, "%s", kTerminus);
+      lf.charSet = static_cast<uint8_t>(OEM_CHARSET);
+      lf.pitchAndFamily = FIXED_PITCH | FF_MODERN;
+      return realizeFont(lf, 16 * scale, 0, scale);
+    case StockFace::AnsiFixed:
+      lf.pitchAndFamily = FIXED_PITCH | FF_MODERN;
+      return realizeFont(lf, 13 * scale, 0, scale);
+    case StockFace::AnsiVar:
+      lf.pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+      return realizeFont(lf, 13 * scale, 0, scale);
+    case StockFace::System:
+      lf.pitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+      lf.weight = FW_BOLD;
+      return realizeFont(lf, 16 * scale, 0, scale);
+  }
+  return realizeFont(lf, 16 * scale, 0, scale);
+}
+
+void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, int y,
+              const TextRun& run, QRgb color, const QRect* background, QRgb bk, bool mono) {
+  if (clip.isEmpty()) return;
+  if (mono) {
+    color = monoOf(color);
+    bk = monoOf(bk);
+  }
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setClipRegion(clip);
+  if (background) painter.fillRect(*background, QColor::fromRgb(bk));
+  painter.setFont(font.font);
+  painter.setPen(QColor::fromRgb(color));
+  const int baseline = y + font.ascent;
+  for (int i = 0; i < run.count; ++i) {
+    const char16_t g = font.glyph[run.bytes[i]];
+    if (g == u' ' || g == 0xA0) continue;
+    const QString s{QChar(g)};
+    const int gx = x + run.xs[i];
+    painter.drawText(QPoint(gx, baseline), s);
+    if (font.overstrike) painter.drawText(QPoint(gx + 1, baseline), s);
+  }
+  if ((font.underline || font.strikeOut) && run.count > 0) {
+    // Lines run under the whole text, spaces and tabs included.
+    QFontMetrics m(font.font);
+    const int x0 = x + run.xs[0];
+    const int x1 = x + run.xs[run.count - 1] + font.advance[run.bytes[run.count - 1]];
+    const int thick = std::max(1, m.lineWidth());
+    if (font.underline) {
+      painter.fillRect(QRect(x0, baseline + m.underlinePos(), x1 - x0, thick),
+                       QColor::fromRgb(color));
+    }
+    if (font.strikeOut) {
+      painter.fillRect(QRect(x0, baseline - m.strikeOutPos(), x1 - x0, thick),
+                       QColor::fromRgb(color));
+    }
+  }
+}
+
+void clearFontCache() { fontCache().clear(); }
+
+}  // namespace corvane::win::detail

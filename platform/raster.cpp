@@ -1,0 +1,510 @@
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace corvane::win::detail {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925;
+constexpr QRgb kRgbMask = 0x00FFFFFF;
+
+// A set of device pixels inside a box; pixels outside the box are dropped.
+class Mask {
+ public:
+  explicit Mask(const QRect& box) : box_(box) {
+    if (!box_.isEmpty()) bits_.assign(static_cast<size_t>(box_.width()) * box_.height(), 0);
+  }
+  void set(int x, int y) {
+    if (box_.contains(x, y)) bits_[index(x, y)] = 1;
+  }
+  bool test(int x, int y) const { return box_.contains(x, y) && bits_[index(x, y)] != 0; }
+  template <class F>
+  void forEach(F f) const {
+    if (box_.isEmpty()) return;
+    for (int y = box_.top(); y <= box_.bottom(); ++y) {
+      for (int x = box_.left(); x <= box_.right(); ++x) {
+        if (bits_[index(x, y)]) f(x, y);
+      }
+    }
+  }
+
+ private:
+  size_t index(int x, int y) const {
+    return static_cast<size_t>(y - box_.top()) * static_cast<size_t>(box_.width()) +
+           static_cast<size_t>(x - box_.left());
+  }
+  QRect box_;
+  std::vector<uint8_t> bits_;
+};
+
+// The part of device space that can be drawn, grown by `margin`.
+QRect visibleDevice(const Surface& s, int margin) {
+  QRect b = s.bounds();
+  if (b.isEmpty()) return {};
+  return b.translated(-s.origin).adjusted(-margin, -margin, margin, margin);
+}
+
+// On/off run lengths of the styled pens (width 1 only).
+struct Dashes {
+  int runs[6];
+  int count;
+};
+const Dashes* dashesOf(int style) {
+  static const Dashes dash = {{18, 6}, 2};
+  static const Dashes dot = {{3, 3}, 2};
+  static const Dashes dashDot = {{9, 6, 3, 6}, 4};
+  static const Dashes dashDotDot = {{9, 3, 3, 3, 3, 3}, 6};
+  switch (style) {
+    case 1: return &dash;
+    case 2: return &dot;
+    case 3: return &dashDot;
+    case 4: return &dashDotDot;
+    default: return nullptr;
+  }
+}
+
+// Walks a dash pattern pixel by pixel.
+class DashWalker {
+ public:
+  explicit DashWalker(const Dashes* d) : d_(d) {}
+  // True when the next pixel is "on".
+  bool next() {
+    if (!d_) return true;
+    bool on = (run_ % 2) == 0;
+    if (++pos_ >= d_->runs[run_]) {
+      pos_ = 0;
+      run_ = (run_ + 1) % d_->count;
+    }
+    return on;
+  }
+
+ private:
+  const Dashes* d_;
+  int run_ = 0;
+  int pos_ = 0;
+};
+
+bool solidPen(const PenSpec& pen) { return pen.width > 1 || dashesOf(pen.style) == nullptr; }
+
+// Plots one pixel of a styled pen.
+void penPixel(Surface& s, const PaintState& p, const PenSpec& pen, DashWalker& dashes, int x,
+              int y) {
+  if (dashes.next()) {
+    plot(s, x, y, pen.color, p.rop2);
+  } else if (p.opaque) {
+    plot(s, x, y, p.bk, p.rop2);
+  }
+}
+
+// Bresenham from a to b; `last` includes b.
+template <class F>
+void walkLine(QPoint a, QPoint b, bool last, F f) {
+  int x = a.x(), y = a.y();
+  const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+  const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+  int err = dx + dy;
+  while (true) {
+    if (x == b.x() && y == b.y()) {
+      if (last) f(x, y);
+      break;
+    }
+    f(x, y);
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+// Marks a round pen tip of `width` pixels centred on (x, y).
+void stamp(Mask& m, int x, int y, int width) {
+  const double r = width / 2.0;
+  const int lo = -(width / 2);
+  for (int dy = 0; dy < width; ++dy) {
+    for (int dx = 0; dx < width; ++dx) {
+      double fx = dx + 0.5 - r, fy = dy + 0.5 - r;
+      if (fx * fx + fy * fy <= r * r + 0.25) m.set(x + lo + dx, y + lo + dy);
+    }
+  }
+}
+
+void plotMask(Surface& s, const Mask& m, QRgb color, int rop2) {
+  m.forEach([&](int x, int y) { plot(s, x, y, color, rop2); });
+}
+
+// Row spans of the ellipse inscribed in [l, r) x [t, b): pixel centres on
+// or inside it.
+struct EllipseSpans {
+  double cx, cy, a, b;
+  int top;
+  std::vector<std::pair<int, int>> rows;  // inclusive x range; first > second = empty
+  bool in(int x, int y) const {
+    int i = y - top;
+    if (i < 0 || i >= static_cast<int>(rows.size())) return false;
+    return x >= rows[static_cast<size_t>(i)].first && x <= rows[static_cast<size_t>(i)].second;
+  }
+  bool rowEmpty(int y) const {
+    int i = y - top;
+    return i < 0 || i >= static_cast<int>(rows.size()) ||
+           rows[static_cast<size_t>(i)].first > rows[static_cast<size_t>(i)].second;
+  }
+};
+
+EllipseSpans ellipseSpans(int l, int t, int r, int b) {
+  EllipseSpans e;
+  e.a = (r - l) / 2.0;
+  e.b = (b - t) / 2.0;
+  e.cx = l + e.a;
+  e.cy = t + e.b;
+  e.top = t;
+  for (int y = t; y < b; ++y) {
+    double dy = (y + 0.5 - e.cy) / e.b;
+    if (std::fabs(dy) > 1.0) {
+      e.rows.emplace_back(1, 0);
+      continue;
+    }
+    double half = e.a * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+    int xl = static_cast<int>(std::ceil(e.cx - half - 0.5 - 1e-9));
+    int xr = static_cast<int>(std::floor(e.cx + half - 0.5 + 1e-9));
+    xl = std::max(xl, l);
+    xr = std::min(xr, r - 1);
+    e.rows.emplace_back(xl, xr);
+  }
+  return e;
+}
+
+bool onBoundary(const EllipseSpans& e, int x, int y) {
+  return e.in(x, y) &&
+         (!e.in(x - 1, y) || !e.in(x + 1, y) || !e.in(x, y - 1) || !e.in(x, y + 1));
+}
+
+double angleOf(double dx, double dy) {  // counter-clockwise on the screen
+  double a = std::atan2(-dy, dx);
+  return a < 0 ? a + kTwoPi : a;
+}
+double ccwFrom(double from, double to) {
+  double d = std::fmod(to - from, kTwoPi);
+  return d < 0 ? d + kTwoPi : d;
+}
+
+// A pixel just inside the ellipse on the radial at `angle`.
+QPoint radialEnd(const EllipseSpans& e, double angle) {
+  double c = std::cos(angle), s = std::sin(angle);
+  double k = std::sqrt((c / std::max(e.a, 1e-9)) * (c / std::max(e.a, 1e-9)) +
+                       (s / std::max(e.b, 1e-9)) * (s / std::max(e.b, 1e-9)));
+  double t = k > 0 ? 1.0 / k : 0.0;
+  t = std::max(0.0, t - 0.5);
+  // Points on a pixel edge belong to the pixel right of or below it.
+  int y = static_cast<int>(std::floor(e.cy - t * s + 1e-9));
+  int x = static_cast<int>(std::floor(e.cx + t * c + 1e-9));
+  const int cyPix = static_cast<int>(std::floor(e.cy));
+  for (int guard = 0; e.rowEmpty(y) && guard < 100000; ++guard) y += y < cyPix ? 1 : -1;
+  if (e.rowEmpty(y)) return {x, y};
+  const auto& row = e.rows[static_cast<size_t>(y - e.top)];
+  x = std::clamp(x, row.first, row.second);
+  return {x, y};
+}
+
+}  // namespace
+
+bool brushPixel(const BrushSpec& b, const PaintState& p, int x, int y, QRgb* out) {
+  switch (b.type) {
+    case BrushSpec::None:
+      return false;
+    case BrushSpec::Solid:
+      *out = b.color;
+      return true;
+    case BrushSpec::Hatch: {
+      const int u = ((x - p.brushOrg.x()) % 8 + 8) % 8;
+      const int v = ((y - p.brushOrg.y()) % 8 + 8) % 8;
+      bool hit = false;
+      switch (b.hatch) {
+        case 0: hit = v == 0; break;                       // HS_HORIZONTAL
+        case 1: hit = u == 0; break;                       // HS_VERTICAL
+        case 2: hit = u == v; break;                       // HS_FDIAGONAL
+        case 3: hit = u == 7 - v; break;                   // HS_BDIAGONAL
+        case 4: hit = u == 0 || v == 0; break;             // HS_CROSS
+        default: hit = u == v || u == 7 - v; break;        // HS_DIAGCROSS
+      }
+      if (hit) {
+        *out = b.color;
+        return true;
+      }
+      if (p.opaque) {
+        *out = p.bk;
+        return true;
+      }
+      return false;
+    }
+    case BrushSpec::Pattern: {
+      if (!b.pattern || b.pattern->isNull()) return false;
+      const int w = b.pattern->width(), h = b.pattern->height();
+      const int u = ((x - p.brushOrg.x()) % w + w) % w;
+      const int v = ((y - p.brushOrg.y()) % h + h) % h;
+      QRgb c = b.pattern->pixel(u, v);
+      if (b.patternMono) c = (c & kRgbMask) == 0 ? p.text : p.bk;
+      *out = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+QRect Surface::bounds() const {
+  QRect b;
+  for (const QRect& r : clip) b = b.united(r);
+  return b;
+}
+
+QRgb applyRop2(int rop2, QRgb dst, QRgb pen) {
+  const uint32_t t = static_cast<uint32_t>(rop2 - 1) & 0xF;
+  const uint32_t d = dst & kRgbMask, p = pen & kRgbMask;
+  uint32_t r = 0;
+  if (t & 1) r |= ~p & ~d;
+  if (t & 2) r |= ~p & d;
+  if (t & 4) r |= p & ~d;
+  if (t & 8) r |= p & d;
+  return 0xFF000000u | (r & kRgbMask);
+}
+
+QRgb applyRop3(int index, QRgb pattern, QRgb src, QRgb dst) {
+  const uint32_t P = pattern & kRgbMask, S = src & kRgbMask, D = dst & kRgbMask;
+  uint32_t r = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!((index >> i) & 1)) continue;
+    uint32_t term = ((i & 4) ? P : ~P) & ((i & 2) ? S : ~S) & ((i & 1) ? D : ~D);
+    r |= term;
+  }
+  return 0xFF000000u | (r & kRgbMask);
+}
+
+QRgb monoOf(QRgb c) {
+  int lum = (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+  return lum >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+}
+
+void plot(Surface& s, int x, int y, QRgb color, int rop2) {
+  const int ix = x + s.origin.x(), iy = y + s.origin.y();
+  for (const QRect& r : s.clip) {
+    if (!r.contains(ix, iy)) continue;
+    auto* line = reinterpret_cast<QRgb*>(s.image->scanLine(iy));
+    QRgb c = s.mono ? monoOf(color) : color;
+    QRgb v = rop2 == 13 ? (0xFF000000u | c) : applyRop2(rop2, line[ix], c);
+    line[ix] = s.mono ? monoOf(v) : v;
+    return;
+  }
+}
+
+bool readPixel(const Surface& s, int x, int y, QRgb* out) {
+  const int ix = x + s.origin.x(), iy = y + s.origin.y();
+  for (const QRect& r : s.clip) {
+    if (r.contains(ix, iy)) {
+      *out = reinterpret_cast<const QRgb*>(s.image->constScanLine(iy))[ix];
+      return true;
+    }
+  }
+  return false;
+}
+
+void drawLine(Surface& s, const PaintState& p, const PenSpec& pen, QPoint from, QPoint to) {
+  if (pen.style == 5 || s.clip.empty()) return;  // PS_NULL
+  if (pen.width <= 1) {
+    DashWalker dashes(dashesOf(pen.style));
+    walkLine(from, to, false, [&](int x, int y) { penPixel(s, p, pen, dashes, x, y); });
+    return;
+  }
+  Mask m(visibleDevice(s, 0));
+  walkLine(from, to, true, [&](int x, int y) { stamp(m, x, y, pen.width); });
+  plotMask(s, m, pen.color, p.rop2);
+}
+
+void fillBox(Surface& s, const PaintState& p, const BrushSpec& brush, int left, int top,
+             int right, int bottom, int rop2) {
+  if (brush.type == BrushSpec::None || left >= right || top >= bottom) return;
+  if (brush.type == BrushSpec::Solid && rop2 == 13) {
+    const QRgb c = 0xFF000000u | (s.mono ? monoOf(brush.color) : brush.color);
+    const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(s.origin);
+    for (const QRect& r : s.clip) {
+      const QRect part = box.intersected(r);
+      for (int y = part.top(); y <= part.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(s.image->scanLine(y));
+        std::fill(line + part.left(), line + part.right() + 1, c);
+      }
+    }
+    return;
+  }
+  const QRect vis = visibleDevice(s, 0);
+  const int y0 = std::max(top, vis.top()), y1 = std::min(bottom - 1, vis.bottom());
+  const int x0 = std::max(left, vis.left()), x1 = std::min(right - 1, vis.right());
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      QRgb c;
+      if (brushPixel(brush, p, x, y, &c)) plot(s, x, y, c, rop2);
+    }
+  }
+}
+
+void drawRectangle(Surface& s, const PaintState& p, const PenSpec& pen, const BrushSpec& brush,
+                   int left, int top, int right, int bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (right - left <= 0 || bottom - top <= 0 || s.clip.empty()) return;
+  if (pen.style == 5) {  // PS_NULL: the fill is one pixel smaller
+    fillBox(s, p, brush, left, top, right - 1, bottom - 1, p.rop2);
+    return;
+  }
+  const int w = std::max(1, pen.width);
+  if (pen.style == 6 && w > 1) {  // PS_INSIDEFRAME: the frame lies inside the box
+    Mask m(visibleDevice(s, 0));
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (x < left + w || x >= right - w || y < top + w || y >= bottom - w) m.set(x, y);
+      }
+    }
+    fillBox(s, p, brush, left + w, top + w, right - w, bottom - w, p.rop2);
+    plotMask(s, m, pen.color, p.rop2);
+    return;
+  }
+  if (w == 1) {
+    fillBox(s, p, brush, left + 1, top + 1, right - 1, bottom - 1, p.rop2);
+    // The frame, clockwise from the top-left corner, each pixel once.
+    DashWalker dashes(dashesOf(pen.style));
+    const int r = right - 1, b = bottom - 1;
+    for (int x = left; x <= r; ++x) penPixel(s, p, pen, dashes, x, top);
+    for (int y = top + 1; y <= b; ++y) penPixel(s, p, pen, dashes, r, y);
+    if (b > top) {
+      for (int x = r - 1; x >= left; --x) penPixel(s, p, pen, dashes, x, b);
+    }
+    if (r > left) {
+      for (int y = b - 1; y > top; --y) penPixel(s, p, pen, dashes, left, y);
+    }
+    return;
+  }
+  Mask m(visibleDevice(s, 0));
+  const int r = right - 1, b = bottom - 1;
+  for (int x = left; x <= r; ++x) {
+    stamp(m, x, top, w);
+    stamp(m, x, b, w);
+  }
+  for (int y = top; y <= b; ++y) {
+    stamp(m, left, y, w);
+    stamp(m, r, y, w);
+  }
+  const QRect vis = visibleDevice(s, 0);
+  for (int y = std::max(top + 1, vis.top()); y <= std::min(b - 1, vis.bottom()); ++y) {
+    for (int x = std::max(left + 1, vis.left()); x <= std::min(r - 1, vis.right()); ++x) {
+      QRgb c;
+      if (!m.test(x, y) && brushPixel(brush, p, x, y, &c)) plot(s, x, y, c, p.rop2);
+    }
+  }
+  plotMask(s, m, pen.color, p.rop2);
+}
+
+void drawArcShape(Surface& s, const PaintState& p, const PenSpec& pen, const BrushSpec& brush,
+                  ArcKind kind, int left, int top, int right, int bottom, QPoint start,
+                  QPoint end) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (right - left <= 0 || bottom - top <= 0 || s.clip.empty()) return;
+  const EllipseSpans e = ellipseSpans(left, top, right, bottom);
+  const bool full = kind == ArcKind::Ellipse;
+  const double a0 = angleOf(start.x() - e.cx, start.y() - e.cy);
+  const double a1 = angleOf(end.x() - e.cx, end.y() - e.cy);
+  double sweep = ccwFrom(a0, a1);
+  if (sweep < 1e-12) sweep = kTwoPi;
+  auto inSweep = [&](int x, int y) {
+    if (full) return true;
+    return ccwFrom(a0, angleOf(x + 0.5 - e.cx, y + 0.5 - e.cy)) <= sweep + 1e-12;
+  };
+
+  const bool drawPen = pen.style != 5;
+  const QRect vis = visibleDevice(s, std::max(1, pen.width));
+  // The pen's path: the boundary pixels inside the sweep, ordered from the
+  // start radial, then (for a pie) the two radii.
+  struct PathPixel {
+    double key;
+    int x, y;
+  };
+  std::vector<PathPixel> path;
+  for (int y = top; y < bottom; ++y) {
+    const auto& row = e.rows[static_cast<size_t>(y - top)];
+    if (row.first > row.second) continue;
+    // Pixels whose four neighbours are all inside are not on the boundary.
+    int innerL = row.second + 1, innerR = row.second;
+    if (!e.rowEmpty(y - 1) && !e.rowEmpty(y + 1)) {
+      const auto& up = e.rows[static_cast<size_t>(y - 1 - top)];
+      const auto& down = e.rows[static_cast<size_t>(y + 1 - top)];
+      innerL = std::max({row.first + 1, up.first, down.first});
+      innerR = std::min({row.second - 1, up.second, down.second});
+    }
+    for (int x = row.first; x <= row.second; ++x) {
+      if (x >= innerL && x <= innerR) {
+        x = innerR;
+        continue;
+      }
+      if (inSweep(x, y)) {
+        path.push_back({ccwFrom(a0, angleOf(x + 0.5 - e.cx, y + 0.5 - e.cy)), x, y});
+      }
+    }
+  }
+  std::sort(path.begin(), path.end(), [](const PathPixel& l, const PathPixel& r) {
+    return l.key < r.key;
+  });
+  Mask penMask(vis);
+  std::vector<QPoint> radii;
+  if (kind == ArcKind::Pie && sweep < kTwoPi) {
+    const QPoint c(static_cast<int>(std::floor(e.cx)), static_cast<int>(std::floor(e.cy)));
+    const QPoint p0 = radialEnd(e, a0), p1 = radialEnd(e, a1);
+    walkLine(p1, c, true, [&](int x, int y) { radii.emplace_back(x, y); });
+    walkLine(c, p0, false, [&](int x, int y) { radii.emplace_back(x, y); });
+  }
+
+  if (drawPen) {
+    const int w = std::max(1, pen.width);
+    for (const PathPixel& px : path) {
+      if (w == 1) penMask.set(px.x, px.y);
+      else stamp(penMask, px.x, px.y, w);
+    }
+    for (const QPoint& q : radii) {
+      if (w == 1) penMask.set(q.x(), q.y());
+      else stamp(penMask, q.x(), q.y(), w);
+    }
+  }
+
+  if (kind != ArcKind::Arc && brush.type != BrushSpec::None) {
+    for (int y = std::max(top, vis.top()); y <= std::min(bottom - 1, vis.bottom()); ++y) {
+      const auto& row = e.rows[static_cast<size_t>(y - top)];
+      for (int x = std::max(row.first, vis.left()); x <= std::min(row.second, vis.right()); ++x) {
+        if (penMask.test(x, y) || (drawPen && onBoundary(e, x, y))) continue;
+        if (!inSweep(x, y)) continue;
+        QRgb c;
+        if (brushPixel(brush, p, x, y, &c)) plot(s, x, y, c, p.rop2);
+      }
+    }
+  }
+  if (!drawPen) return;
+  if (pen.width <= 1 && !solidPen(pen)) {
+    // Styled pens walk their pattern along the ordered path, each pixel once.
+    DashWalker dashes(dashesOf(pen.style));
+    Mask seen(vis);
+    auto visit = [&](int x, int y) {
+      if (seen.test(x, y)) return;
+      seen.set(x, y);
+      penPixel(s, p, pen, dashes, x, y);
+    };
+    for (const PathPixel& px : path) visit(px.x, px.y);
+    for (const QPoint& q : radii) visit(q.x(), q.y());
+    return;
+  }
+  plotMask(s, penMask, pen.color, p.rop2);
+}
+
+}  // namespace corvane::win::detail

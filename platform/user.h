@@ -1,0 +1,191 @@
+// Windows, classes, messages, timers, painting, scroll bars and cursors.
+//
+// One set of windows, one message queue and one set of timers per process,
+// all on the thread that called startup() (platform/system.h). A top-level
+// window is shown as a Qt top-level widget whose client area displays the
+// window's backing image; everything that draws into the window draws into
+// that image through a device context (platform/gdi.h).
+//
+// Message order, as programs see it: posted messages first, then input (keys,
+// mouse, scroll bars, close box), then WM_PAINT for a window with a non-empty
+// update region, then WM_TIMER for a timer that is due. WM_PAINT and WM_TIMER
+// are never stored in the queue: they are made when nothing else waits.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/export.h"
+#include "platform/win_defs.h"
+
+namespace corvane::win {
+
+// ---- Classes -----------------------------------------------------------------
+// Registers a class; class names compare without regard to case. Returns its
+// atom, 0 when the name is taken or missing or there is no procedure.
+CORVANE_PLATFORM_API Atom registerClass(const WndClass& cls);
+CORVANE_PLATFORM_API bool unregisterClass(const char* className, Hinstance instance);
+CORVANE_PLATFORM_API int getClassName(Hwnd hwnd, char* buffer, int size);
+CORVANE_PLATFORM_API uint16_t getClassWord(Hwnd hwnd, int index);
+// Sets a class word (GCW_HBRBACKGROUND, GCW_HCURSOR, GCW_STYLE ... or a byte
+// offset into the class's extra bytes); returns the previous value.
+CORVANE_PLATFORM_API uint16_t setClassWord(Hwnd hwnd, int index, uint16_t value);
+
+// ---- Windows -----------------------------------------------------------------
+// Creates a window. Sends WM_CREATE (lParam: a CreateStruct*); a result of -1
+// destroys the window again and createWindow returns 0. A top-level window
+// (no WS_CHILD) gets a Qt view; WS_VISIBLE shows it at once. CW_USEDEFAULT
+// for x or width gives a default position or size.
+CORVANE_PLATFORM_API Hwnd createWindow(const char* className, const char* title, uint32_t style,
+                                       int x, int y, int width, int height, Hwnd parent,
+                                       Hmenu menu, Hinstance instance,
+                                       const void* createParams = nullptr);
+// Sends WM_DESTROY to the window and then to its children, kills their
+// timers, drops their queued messages and frees their handles.
+CORVANE_PLATFORM_API bool destroyWindow(Hwnd hwnd);
+CORVANE_PLATFORM_API bool isWindow(Hwnd hwnd);
+CORVANE_PLATFORM_API bool isWindowVisible(Hwnd hwnd);
+CORVANE_PLATFORM_API bool isIconic(Hwnd hwnd);
+CORVANE_PLATFORM_API bool isZoomed(Hwnd hwnd);
+CORVANE_PLATFORM_API bool isWindowEnabled(Hwnd hwnd);
+CORVANE_PLATFORM_API bool enableWindow(Hwnd hwnd, bool enable);
+// SW_ codes. Minimising sends WM_SIZE with SIZE_MINIMIZED; restoring or
+// maximising sends WM_SIZE with the new client size. Returns whether the
+// window was visible before.
+CORVANE_PLATFORM_API bool showWindow(Hwnd hwnd, int command);
+// Moves and sizes the window (the window rectangle: client area, scroll
+// bars and menu bar; the desktop's frame is outside it). Sends WM_SIZE when
+// the size changed and WM_MOVE when the position did.
+CORVANE_PLATFORM_API bool moveWindow(Hwnd hwnd, int x, int y, int width, int height, bool repaint);
+CORVANE_PLATFORM_API bool setWindowText(Hwnd hwnd, const char* text);
+// Copies at most size - 1 bytes and a NUL; returns the length copied.
+CORVANE_PLATFORM_API int getWindowText(Hwnd hwnd, char* buffer, int size);
+CORVANE_PLATFORM_API int getWindowTextLength(Hwnd hwnd);
+CORVANE_PLATFORM_API bool getClientRect(Hwnd hwnd, Rect* rect);
+CORVANE_PLATFORM_API bool getWindowRect(Hwnd hwnd, Rect* rect);
+CORVANE_PLATFORM_API Point clientToScreen(Hwnd hwnd, Point p);
+CORVANE_PLATFORM_API Point screenToClient(Hwnd hwnd, Point p);
+CORVANE_PLATFORM_API Hwnd getParent(Hwnd hwnd);
+// The top-level list in its order (the most recently created or activated
+// window first) and each window's children.
+CORVANE_PLATFORM_API Hwnd getWindow(Hwnd hwnd, int relation);
+CORVANE_PLATFORM_API Hwnd getNextWindow(Hwnd hwnd, int relation);
+CORVANE_PLATFORM_API Hwnd getActiveWindow();
+CORVANE_PLATFORM_API Hwnd setActiveWindow(Hwnd hwnd);
+CORVANE_PLATFORM_API Hwnd getFocus();
+CORVANE_PLATFORM_API Hwnd setFocus(Hwnd hwnd);
+// Window words: indexes >= 0 are byte offsets into the window's extra bytes;
+// GWW_HINSTANCE, GWW_HWNDPARENT and GWW_ID name the window's fields.
+CORVANE_PLATFORM_API uint16_t getWindowWord(Hwnd hwnd, int index);
+CORVANE_PLATFORM_API uint16_t setWindowWord(Hwnd hwnd, int index, uint16_t value);
+CORVANE_PLATFORM_API int32_t getWindowLong(Hwnd hwnd, int index);
+CORVANE_PLATFORM_API int32_t setWindowLong(Hwnd hwnd, int index, int32_t value);
+CORVANE_PLATFORM_API WndProc getWindowProc(Hwnd hwnd);
+// Subclasses a window; returns the previous procedure.
+CORVANE_PLATFORM_API WndProc setWindowProc(Hwnd hwnd, WndProc proc);
+// The standard processing of a message.
+CORVANE_PLATFORM_API LResult defWindowProc(Hwnd hwnd, uint16_t message, WParam wParam,
+                                           LParam lParam);
+CORVANE_PLATFORM_API LResult callWindowProc(WndProc proc, Hwnd hwnd, uint16_t message,
+                                            WParam wParam, LParam lParam);
+
+// ---- Messages ----------------------------------------------------------------
+// Calls the window's procedure at once (re-entrant; a procedure may send to
+// any window, itself included). 0 for a window that does not exist.
+CORVANE_PLATFORM_API LResult sendMessage(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam);
+// Queues a message; hwnd 0 queues a message for the thread (WM_QUIT).
+CORVANE_PLATFORM_API bool postMessage(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam);
+CORVANE_PLATFORM_API void postQuitMessage(int exitCode);
+// Looks for a message for hwnd (and its children; 0 = any window or the
+// thread) with a number in first..last (both 0 = any); WM_QUIT matches
+// every filter, so that a modal loop sees it too. Lets Qt's events in
+// first when about 2 ms have passed since they were last let in, unless
+// PM_NOYIELD is given. PM_REMOVE takes the message off the queue; WM_PAINT
+// stays until the window is validated.
+CORVANE_PLATFORM_API bool peekMessage(Msg* msg, Hwnd hwnd, uint16_t first, uint16_t last,
+                                      uint16_t flags);
+// Waits in Qt's event loop until a message is there; false for WM_QUIT.
+CORVANE_PLATFORM_API bool getMessage(Msg* msg, Hwnd hwnd, uint16_t first, uint16_t last);
+// Posts WM_CHAR (WM_SYSCHAR) for the characters of a WM_KEYDOWN
+// (WM_SYSKEYDOWN); true when it posted any.
+CORVANE_PLATFORM_API bool translateMessage(const Msg& msg);
+// Calls the procedure of msg.hwnd (or the timer callback of a WM_TIMER).
+CORVANE_PLATFORM_API LResult dispatchMessage(const Msg& msg);
+// The message being processed came through sendMessage.
+CORVANE_PLATFORM_API bool inSendMessage();
+// Milliseconds since the layer started (the time of messages).
+CORVANE_PLATFORM_API uint32_t getTickCount();
+CORVANE_PLATFORM_API uint32_t getMessageTime();
+// The state of a key when the message being processed was made: bit 15 set
+// while it is down. Tracks shift, control and alt and the mouse buttons.
+CORVANE_PLATFORM_API int16_t getKeyState(int virtualKey);
+// Mode 0: virtual key to scan code; mode 1: scan code to virtual key.
+CORVANE_PLATFORM_API uint16_t mapVirtualKey(uint16_t code, int mode);
+
+// ---- Timers --------------------------------------------------------------------
+// Starts (or restarts) timer `id` of hwnd; returns id (a new id when hwnd is
+// 0), 0 on failure. A due timer makes one WM_TIMER when nothing else waits;
+// ticks missed meanwhile are not added up.
+CORVANE_PLATFORM_API uint16_t setTimer(Hwnd hwnd, uint16_t id, uint32_t milliseconds,
+                                       TimerProc proc = nullptr);
+CORVANE_PLATFORM_API bool killTimer(Hwnd hwnd, uint16_t id);
+
+// ---- Painting --------------------------------------------------------------------
+// Adds a rectangle of the client area (null = all of it) to the update region.
+CORVANE_PLATFORM_API void invalidateRect(Hwnd hwnd, const Rect* rect, bool erase);
+CORVANE_PLATFORM_API void validateRect(Hwnd hwnd, const Rect* rect);
+// The bounding box of the update region; false when it is empty.
+CORVANE_PLATFORM_API bool getUpdateRect(Hwnd hwnd, Rect* rect, bool erase);
+// Sends WM_PAINT at once when the update region is not empty.
+CORVANE_PLATFORM_API void updateWindow(Hwnd hwnd);
+// Returns a device context clipped to the update region, sends
+// WM_ERASEBKGND first when erasing was asked for, and validates the window.
+CORVANE_PLATFORM_API Hdc beginPaint(Hwnd hwnd, PaintStruct* ps);
+CORVANE_PLATFORM_API void endPaint(Hwnd hwnd, const PaintStruct* ps);
+// Shifts the client area's picture by (dx, dy) and invalidates the strip it
+// uncovers; the update region moves with the picture. With `scroll` only
+// that part of the client area moves; `clip` limits what changes.
+CORVANE_PLATFORM_API void scrollWindow(Hwnd hwnd, int dx, int dy, const Rect* scroll = nullptr,
+                                       const Rect* clip = nullptr);
+
+// ---- Scroll bars (the window's own SB_HORZ and SB_VERT bars) ----------------------
+// A bar whose range is empty (min == max) is hidden and the client area
+// grows; WM_SIZE follows a change of the client size. The position is
+// clamped into the range.
+CORVANE_PLATFORM_API void setScrollRange(Hwnd hwnd, int bar, int min, int max, bool redraw);
+CORVANE_PLATFORM_API void getScrollRange(Hwnd hwnd, int bar, int* min, int* max);
+CORVANE_PLATFORM_API int setScrollPos(Hwnd hwnd, int bar, int pos, bool redraw);
+CORVANE_PLATFORM_API int getScrollPos(Hwnd hwnd, int bar);
+CORVANE_PLATFORM_API void showScrollBar(Hwnd hwnd, int bar, bool show);
+// The thickness of a scroll bar in pixels.
+inline constexpr int kScrollBarSize = 16;
+
+// ---- Cursors and menus ------------------------------------------------------------
+// The standard cursors (IDC_ codes; instance 0). 0 for an unknown cursor.
+CORVANE_PLATFORM_API Hcursor loadCursor(Hinstance instance, uint16_t id);
+// Shows the cursor over the windows; returns the previous one.
+CORVANE_PLATFORM_API Hcursor setCursor(Hcursor cursor);
+CORVANE_PLATFORM_API Hcursor getCursor();
+// The IDC_ code of a cursor handle (0 when it is none).
+CORVANE_PLATFORM_API uint16_t cursorId(Hcursor cursor);
+CORVANE_PLATFORM_API Hmenu getMenu(Hwnd hwnd);
+CORVANE_PLATFORM_API bool setMenu(Hwnd hwnd, Hmenu menu);
+// Redraws the window's menu bar; filled in with the menus.
+CORVANE_PLATFORM_API void drawMenuBar(Hwnd hwnd);
+
+// ---- Modules ----------------------------------------------------------------------------
+// Registers a module (a program or library file) and returns its instance
+// handle; registering the same path again returns the same handle.
+CORVANE_PLATFORM_API Hinstance registerModule(const std::string& utf8Path);
+// The instance of the running program (its executable).
+CORVANE_PLATFORM_API Hinstance programInstance();
+// The module file name in Windows-1252; returns its length.
+CORVANE_PLATFORM_API int getModuleFileName(Hinstance instance, char* buffer, int size);
+
+// ---- Images ------------------------------------------------------------------------------
+// Saves the backing image of a top-level window (its client area) as PNG.
+CORVANE_PLATFORM_API bool saveWindowImage(Hwnd hwnd, const std::string& utf8Path);
+// Number of top-level windows that exist (visible or not).
+CORVANE_PLATFORM_API int topLevelWindowCount();
+
+}  // namespace corvane::win

@@ -1,0 +1,44 @@
+// Without any display the layer starts Qt on its offscreen platform by
+// itself (own main: the environment must be cleared before Qt starts).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/gdi.h"
+#include "platform/system.h"
+#include "platform/user.h"
+
+namespace corvane::win::testing {
+namespace {
+
+TEST(HeadlessTest, NoDisplayMeansTheOffscreenPlatform) {
+  EXPECT_EQ(platformName(), "offscreen");
+  WndClass c;
+  c.className = "Headless";
+  c.wndProc = defWindowProc;
+  ASSERT_NE(registerClass(c), 0);
+  const Hwnd hwnd = createWindow("Headless", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 40, 30, 0, 0, 0);
+  ASSERT_NE(hwnd, 0);
+  const std::string png = ::testing::TempDir() + "corvane_headless.png";
+  EXPECT_TRUE(saveWindowImage(hwnd, png));
+  destroyWindow(hwnd);
+}
+
+}  // namespace
+}  // namespace corvane::win::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  static char runtimeDir[] = "/tmp/corvane-runtime-XXXXXX";
+  const bool made = !getenv("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir);
+  if (made) setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+  if (!corvane::win::startup(argc, argv)) return 1;
+  const int rc = RUN_ALL_TESTS();
+  corvane::win::shutdown();
+  if (made) rmdir(runtimeDir);
+  return rc;
+}

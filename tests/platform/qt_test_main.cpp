@@ -1,0 +1,96 @@
+// main() of the platform tests: starts the layer on Qt's offscreen
+// platform and turns every Qt warning into a test failure.
+#include <QApplication>
+#include <QWidget>
+#include <QtGlobal>
+#include <cstdlib>
+#include <unistd.h>
+#include <mutex>
+
+#include "tests/platform/qt_fixture.h"
+
+namespace corvane::win::testing {
+namespace {
+
+std::mutex mutex;
+std::vector<std::string> messages;
+
+void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtDebugMsg || type == QtInfoMsg) return;
+  std::lock_guard<std::mutex> lock(mutex);
+  messages.push_back(text.toStdString());
+  std::fprintf(stderr, "Qt: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+std::vector<std::string> takeQtMessages() {
+  std::lock_guard<std::mutex> lock(mutex);
+  std::vector<std::string> out;
+  out.swap(messages);
+  return out;
+}
+
+void PlatformTest::TearDown() {
+  const int left = topLevelWindowCount();
+  EXPECT_EQ(left, 0) << "a test left top-level windows behind";
+  // Destroy them anyway so that the next test starts clean.
+  for (Hwnd h = 0x0010; h < 0x8000 && topLevelWindowCount() > 0; ++h) {
+    if (isWindow(h)) destroyWindow(h);
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(w->isVisible()) << "a widget is still shown: " << w->windowTitle().toStdString();
+  }
+  for (const std::string& m : takeQtMessages()) ADD_FAILURE() << "Qt logged: " << m;
+}
+
+MemoryCanvas::MemoryCanvas(int w, int h) : width(w), height(h) {
+  hdc = createCompatibleDC(0);
+  bitmap = createBitmap(w, h, 1, 24, nullptr);
+  old = selectObject(hdc, bitmap);
+  Rect all{0, 0, w, h};
+  fillRect(hdc, all, getStockObject(WHITE_BRUSH));
+}
+
+MemoryCanvas::~MemoryCanvas() {
+  selectObject(hdc, old);
+  deleteDC(hdc);
+  deleteObject(bitmap);
+}
+
+std::string MemoryCanvas::art(int x, int y, int w, int h) const {
+  std::string out;
+  for (int j = 0; j < h; ++j) {
+    if (j) out += '\n';
+    for (int i = 0; i < w; ++i) {
+      ColorRef c = getPixel(hdc, x + i, y + j);
+      out += c == rgb(255, 255, 255) ? '.' : c == 0 ? '#' : 'o';
+    }
+  }
+  return out;
+}
+
+}  // namespace corvane::win::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt wants a private runtime folder; CI machines have none.
+  static char runtimeDir[] = "/tmp/corvane-runtime-XXXXXX";
+  bool madeRuntimeDir = false;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir)) {
+    qputenv("XDG_RUNTIME_DIR", runtimeDir);
+    madeRuntimeDir = true;
+  }
+  qInstallMessageHandler(corvane::win::testing::handler);
+  if (!corvane::win::startup(argc, argv)) {
+    std::fprintf(stderr, "the platform layer cannot start Qt\n");
+    return 1;
+  }
+  int rc = RUN_ALL_TESTS();
+  corvane::win::shutdown();
+  if (madeRuntimeDir) rmdir(runtimeDir);
+  return rc;
+}

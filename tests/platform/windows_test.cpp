@@ -1,0 +1,390 @@
+// Windows: scroll bars and the client area, show commands, the window list,
+// words and classes, scrolling the picture, and input from Qt turned into
+// messages.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/platform/qt_fixture.h"
+
+namespace corvane::win::testing {
+namespace {
+
+struct Seen {
+  uint16_t message;
+  WParam wParam;
+  LParam lParam;
+  bool shift;
+};
+std::vector<Seen> seen;
+
+LResult proc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
+  switch (message) {
+    case WM_SIZE: case WM_MOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: case WM_MOUSEMOVE: case WM_KEYDOWN: case WM_CHAR: case WM_SYSCOMMAND:
+    case WM_HSCROLL: case WM_VSCROLL: case WM_SYSKEYDOWN:
+      seen.push_back({message, wParam, lParam, getKeyState(VK_SHIFT) < 0});
+      if (message == WM_SYSCOMMAND) return 0;  // the close box must not destroy it here
+      break;
+    default:
+      break;
+  }
+  return defWindowProc(hwnd, message, wParam, lParam);
+}
+
+class WindowsTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    WndClass c;
+    c.className = "WinTest";
+    c.wndProc = proc;
+    c.wndExtra = 4;
+    c.cursor = loadCursor(0, IDC_CROSS);
+    c.background = getStockObject(WHITE_BRUSH);
+    registerClass(c);
+    hwnd = createWindow("WinTest", "Test window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 200, 100, 0, 0,
+                        programInstance());
+    ASSERT_NE(hwnd, 0);
+    pump();
+    seen.clear();
+  }
+  void TearDown() override {
+    if (isWindow(hwnd)) destroyWindow(hwnd);
+    unregisterClass("WinTest", 0);
+    pump();
+    PlatformTest::TearDown();
+  }
+  static void pump() {
+    letQtIn();
+    Msg m;
+    while (peekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+      translateMessage(m);
+      dispatchMessage(m);
+    }
+  }
+  static std::vector<Seen> take(uint16_t message) {
+    std::vector<Seen> out;
+    for (const Seen& s : seen) {
+      if (s.message == message) out.push_back(s);
+    }
+    return out;
+  }
+  QWidget* view() const {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowTitle() == QStringLiteral("Test window") && w->isVisible()) return w;
+    }
+    return nullptr;
+  }
+  // The client area widget (the one that takes the focus).
+  QWidget* client() const { return view() ? view()->focusProxy() : nullptr; }
+  Rect clientRect() const {
+    Rect r;
+    getClientRect(hwnd, &r);
+    return r;
+  }
+  Hwnd hwnd = 0;
+};
+
+TEST_F(WindowsTest, HiddenScrollBarsGiveTheirRoomToTheClientArea) {
+  EXPECT_EQ(clientRect(), (Rect{0, 0, 200, 100}));
+  struct Step {
+    int bar, min, max;
+    int width, height;  // client size afterwards
+    bool sized;         // a WM_SIZE came
+  } steps[] = {
+      {SB_VERT, 0, 50, 184, 100, true},
+      {SB_VERT, 0, 80, 184, 100, false},  // the bar stays: no change of size
+      {SB_HORZ, 0, 10, 184, 84, true},
+      {SB_VERT, 0, 0, 200, 84, true},     // an empty range hides the bar
+      {SB_HORZ, 5, 5, 200, 100, true},
+  };
+  for (const Step& s : steps) {
+    seen.clear();
+    setScrollRange(hwnd, s.bar, s.min, s.max, true);
+    EXPECT_EQ(clientRect(), (Rect{0, 0, s.width, s.height})) << s.bar << " " << s.max;
+    auto sizes = take(WM_SIZE);
+    ASSERT_EQ(sizes.size(), s.sized ? 1u : 0u) << s.bar << " " << s.max;
+    if (s.sized) {
+      EXPECT_EQ(sizes[0].wParam, SIZE_RESTORED);
+      EXPECT_EQ(sizes[0].lParam, makeLong(s.width, s.height));
+    }
+  }
+  // The Qt view shows the bars the window has.
+  setScrollRange(hwnd, SB_VERT, 0, 30, true);
+  EXPECT_EQ(setScrollPos(hwnd, SB_VERT, 99, true), 0);
+  EXPECT_EQ(getScrollPos(hwnd, SB_VERT), 30) << "clamped into the range";
+  ASSERT_NE(view(), nullptr);
+  int shown = 0;
+  for (QScrollBar* b : view()->findChildren<QScrollBar*>()) {
+    if (b->isVisibleTo(view())) {
+      ++shown;
+      EXPECT_EQ(b->orientation(), Qt::Vertical);
+      EXPECT_EQ(b->value(), 30);
+      EXPECT_EQ(b->geometry(), QRect(184, 0, 16, 100));
+    }
+  }
+  EXPECT_EQ(shown, 1);
+  // The backing image follows the client area.
+  const std::string png = ::testing::TempDir() + "/corvane_client.png";
+  ASSERT_TRUE(saveWindowImage(hwnd, png));
+  EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(184, 100));
+}
+
+TEST_F(WindowsTest, ShowCommandsMinimiseRestoreAndHide) {
+  EXPECT_TRUE(showWindow(hwnd, SW_MINIMIZE));
+  EXPECT_TRUE(isIconic(hwnd));
+  EXPECT_TRUE(clientRect().empty());
+  auto sizes = take(WM_SIZE);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].wParam, SIZE_MINIMIZED);
+  seen.clear();
+  pump();
+  showWindow(hwnd, SW_SHOWNORMAL);
+  EXPECT_FALSE(isIconic(hwnd));
+  sizes = take(WM_SIZE);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0].wParam, SIZE_RESTORED);
+  EXPECT_EQ(sizes[0].lParam, makeLong(200, 100));
+  Rect update;
+  EXPECT_TRUE(getUpdateRect(hwnd, &update, false)) << "restoring repaints the window";
+  EXPECT_TRUE(showWindow(hwnd, SW_HIDE));
+  EXPECT_FALSE(isWindowVisible(hwnd));
+  EXPECT_FALSE(showWindow(hwnd, SW_SHOW));
+  seen.clear();
+  moveWindow(hwnd, 30, 40, 150, 90, true);
+  EXPECT_EQ(take(WM_SIZE).size(), 1u);
+  EXPECT_EQ(take(WM_MOVE).size(), 1u);
+  Rect wr;
+  getWindowRect(hwnd, &wr);
+  EXPECT_EQ(wr, (Rect{30, 40, 180, 130}));
+  EXPECT_EQ(clientToScreen(hwnd, {1, 2}), (Point{31, 42}));
+}
+
+TEST_F(WindowsTest, WindowListWordsAndClasses) {
+  const Hwnd a = createWindow("WinTest", "A", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, 0, 0, 0);
+  const Hwnd b = createWindow("WinTest", "B", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, a, 0, 0);
+  const Hwnd child = createWindow("WinTest", "kid", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, b, 0, 0);
+  ASSERT_TRUE(a && b && child);
+  EXPECT_NE(a, 0xFFFF);
+  // Newest first; the list runs from the first window through GW_HWNDNEXT.
+  Hwnd first = b;
+  while (Hwnd prev = getNextWindow(first, GW_HWNDPREV)) first = prev;
+  std::vector<Hwnd> order;
+  for (Hwnd h = first; h; h = getNextWindow(h, GW_HWNDNEXT)) order.push_back(h);
+  EXPECT_EQ(order, (std::vector<Hwnd>{b, a, hwnd}));
+  EXPECT_EQ(getWindow(b, GW_OWNER), a);
+  EXPECT_EQ(getParent(b), a);
+  EXPECT_EQ(getParent(child), b);
+  EXPECT_EQ(getWindow(b, GW_CHILD), child);
+  char name[32];
+  EXPECT_EQ(getClassName(child, name, sizeof name), 7);
+  EXPECT_STREQ(name, "WinTest");
+  EXPECT_EQ(getWindowText(hwnd, name, 5), 4);
+  EXPECT_STREQ(name, "Test");
+  setWindowText(hwnd, "Neuer Titel \xE4");
+  EXPECT_EQ(view(), nullptr) << "found by its old title";
+  EXPECT_EQ(getWindowTextLength(hwnd), 13);
+  // Window words live in the class's extra bytes.
+  EXPECT_EQ(setWindowWord(hwnd, 2, 0xBEEF), 0);
+  EXPECT_EQ(getWindowWord(hwnd, 2), 0xBEEF);
+  EXPECT_EQ(getWindowWord(hwnd, 3), 0) << "past the extra bytes";
+  EXPECT_EQ(getWindowWord(hwnd, GWW_HINSTANCE), programInstance());
+  char module[256];
+  ASSERT_GT(getModuleFileName(getWindowWord(hwnd, GWW_HINSTANCE), module, sizeof module), 0);
+  EXPECT_NE(std::string(module).find("platform_tests"), std::string::npos) << module;
+  // The class background brush erases the window.
+  EXPECT_EQ(setClassWord(hwnd, GCW_HBRBACKGROUND, getStockObject(BLACK_BRUSH)), getStockObject(WHITE_BRUSH));
+  invalidateRect(hwnd, nullptr, true);
+  pump();
+  Hdc hdc = getDC(hwnd);
+  EXPECT_EQ(getPixel(hdc, 10, 10), 0u);
+  releaseDC(hwnd, hdc);
+  setClassWord(hwnd, GCW_HBRBACKGROUND, getStockObject(WHITE_BRUSH));
+  // Destroying the owner destroys what it owns and the children.
+  destroyWindow(a);
+  EXPECT_FALSE(isWindow(b));
+  EXPECT_FALSE(isWindow(child));
+  EXPECT_EQ(topLevelWindowCount(), 1);
+}
+
+TEST_F(WindowsTest, ScrollWindowMovesThePictureAndInvalidatesTheStrip) {
+  pump();
+  Hdc hdc = getDC(hwnd);
+  setPixel(hdc, 50, 60, rgb(255, 0, 0));
+  releaseDC(hwnd, hdc);
+  scrollWindow(hwnd, 0, -10);
+  hdc = getDC(hwnd);
+  EXPECT_EQ(getPixel(hdc, 50, 50), rgb(255, 0, 0));
+  EXPECT_EQ(getPixel(hdc, 50, 60), rgb(255, 255, 255));
+  releaseDC(hwnd, hdc);
+  Rect update;
+  ASSERT_TRUE(getUpdateRect(hwnd, &update, false));
+  EXPECT_EQ(update, (Rect{0, 90, 200, 100}));
+  validateRect(hwnd, nullptr);
+  scrollWindow(hwnd, 30, 0);
+  getUpdateRect(hwnd, &update, false);
+  EXPECT_EQ(update, (Rect{0, 0, 30, 100}));
+}
+
+TEST_F(WindowsTest, QtInputBecomesMessages) {
+  QWidget* area = client();
+  ASSERT_NE(area, nullptr);
+  QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+  QTest::mouseClick(area, Qt::RightButton, Qt::NoModifier, QPoint(11, 21));
+  QTest::mouseClick(area, Qt::MiddleButton, Qt::NoModifier, QPoint(12, 22));
+  QTest::mouseMove(area, QPoint(30, 40));
+  pump();
+  ASSERT_EQ(take(WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(take(WM_LBUTTONDOWN)[0].lParam, makeLong(10, 20));
+  EXPECT_EQ(take(WM_LBUTTONUP).size(), 1u);
+  ASSERT_EQ(take(WM_RBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(take(WM_RBUTTONDOWN)[0].lParam, makeLong(11, 21));
+  ASSERT_EQ(take(WM_MBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(take(WM_MBUTTONDOWN)[0].lParam, makeLong(12, 22));
+  ASSERT_FALSE(take(WM_MOUSEMOVE).empty());
+  EXPECT_EQ(take(WM_MOUSEMOVE).back().lParam, makeLong(30, 40));
+  EXPECT_EQ(cursorId(getCursor()), IDC_CROSS) << "the class cursor over the client area";
+  EXPECT_EQ(area->cursor().shape(), Qt::CrossCursor);
+  seen.clear();
+
+  QTest::keyClick(area, Qt::Key_F1, Qt::ShiftModifier);
+  QTest::keyClick(area, Qt::Key_F10);
+  QTest::keyClick(area, Qt::Key_PageDown);
+  QTest::keyClick(area, Qt::Key_PageUp);
+  QTest::keyClick(area, Qt::Key_A, Qt::NoModifier);
+  {
+    // A national letter: Qt's key code has no virtual key, its text counts.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Adiaeresis, Qt::NoModifier, QString(QChar(0xE4)));
+    QApplication::sendEvent(area, &press);
+  }
+  QTest::keyClick(area, Qt::Key_Tab);
+  pump();
+  struct Want {
+    uint16_t message;
+    WParam wParam;
+    bool shift;
+  } want[] = {
+      {WM_KEYDOWN, VK_F1, true}, {WM_KEYDOWN, VK_F10, false}, {WM_KEYDOWN, VK_NEXT, false},
+      {WM_KEYDOWN, VK_PRIOR, false}, {WM_KEYDOWN, 'A', false}, {WM_CHAR, 'a', false},
+      {WM_KEYDOWN, 0xDF, false}, {WM_CHAR, 0xE4, false}, {WM_KEYDOWN, VK_TAB, false},
+      {WM_CHAR, '\t', false},
+  };
+  std::vector<Seen> keys;
+  for (const Seen& s : seen) {
+    // Shift itself comes as a key too; the test looks at the others.
+    if ((s.message == WM_KEYDOWN && s.wParam != VK_SHIFT) || s.message == WM_CHAR) keys.push_back(s);
+  }
+  ASSERT_EQ(keys.size(), std::size(want));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].message, want[i].message) << i;
+    EXPECT_EQ(keys[i].wParam, want[i].wParam) << i;
+    EXPECT_EQ(keys[i].shift, want[i].shift) << i;
+  }
+  EXPECT_EQ(mapVirtualKey(VK_F1, 0), 0x3B);
+  EXPECT_EQ(mapVirtualKey(0x51, 1), VK_NEXT);
+  seen.clear();
+
+  // The close box asks the window to close.
+  view()->close();
+  pump();
+  auto sys = take(WM_SYSCOMMAND);
+  ASSERT_EQ(sys.size(), 1u);
+  EXPECT_EQ(sys[0].wParam, SC_CLOSE);
+  EXPECT_TRUE(isWindow(hwnd));
+}
+
+TEST_F(WindowsTest, ScrollBarsSendScrollCodes) {
+  setScrollRange(hwnd, SB_VERT, 0, 100, true);
+  pump();
+  seen.clear();
+  QScrollBar* bar = nullptr;
+  for (QScrollBar* b : view()->findChildren<QScrollBar*>()) {
+    if (b->orientation() == Qt::Vertical) bar = b;
+  }
+  ASSERT_NE(bar, nullptr);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  EXPECT_EQ(bar->value(), 0) << "the program moves the thumb, not the bar";
+  bar->setSliderDown(true);
+  bar->setSliderPosition(40);
+  bar->setSliderDown(false);
+  pump();
+  std::vector<std::pair<WParam, int>> codes;
+  for (const Seen& s : take(WM_VSCROLL)) codes.emplace_back(s.wParam, xOf(s.lParam));
+  const std::vector<std::pair<WParam, int>> want = {
+      {SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEUP, 0}, {SB_ENDSCROLL, 0},
+      {SB_THUMBTRACK, 40}, {SB_THUMBPOSITION, 40}, {SB_ENDSCROLL, 0}};
+  EXPECT_EQ(codes, want);
+  EXPECT_EQ(bar->value(), 0) << "until the program sets the position";
+  setScrollPos(hwnd, SB_VERT, 40, true);
+  EXPECT_EQ(bar->value(), 40);
+  // The hit test tells the bar from the client area.
+  const Point inBar = clientToScreen(hwnd, {190, 50}), inClient = clientToScreen(hwnd, {10, 10});
+  EXPECT_EQ(sendMessage(hwnd, WM_NCHITTEST, 0, makeLong(inBar.x, inBar.y)), HTVSCROLL);
+  EXPECT_EQ(sendMessage(hwnd, WM_NCHITTEST, 0, makeLong(inClient.x, inClient.y)), HTCLIENT);
+}
+
+TEST_F(WindowsTest, TheViewShowsTheBackingImage) {
+  pump();
+  Hdc hdc = getDC(hwnd);
+  Rect box{20, 10, 60, 30};
+  Hbrush red = createSolidBrush(rgb(255, 0, 0));
+  fillRect(hdc, box, red);
+  releaseDC(hwnd, hdc);
+  deleteObject(red);
+  QWidget* area = client();
+  ASSERT_NE(area, nullptr);
+  const QImage shown = area->grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(200, 100));
+  EXPECT_EQ(shown.pixel(20, 10) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(shown.pixel(59, 29) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(shown.pixel(60, 30) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(WindowsTest, ScreenRepaintsFollowTheFrameRateNotEveryDrawing) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QWidget* area = client();
+  ASSERT_NE(area, nullptr);
+  auto settle = [] {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60) {
+      letQtIn();
+      QThread::msleep(2);
+    }
+  };
+  settle();
+  area->installEventFilter(&counter);
+  Hdc hdc = getDC(hwnd);
+  QElapsedTimer t;
+  t.start();
+  int draws = 0;
+  while (t.elapsed() < 100) {
+    moveTo(hdc, draws % 200, 0);
+    lineTo(hdc, draws % 200, 99);
+    letQtIn();  // a pump pass after every drawing
+    ++draws;
+  }
+  releaseDC(hwnd, hdc);
+  settle();
+  area->removeEventFilter(&counter);
+  EXPECT_GT(draws, 200);
+  EXPECT_GE(counter.paints, 1) << "the picture reaches the screen";
+  EXPECT_LE(counter.paints, 20) << "at most one repaint a frame, not one a pass";
+}
+
+}  // namespace
+}  // namespace corvane::win::testing
