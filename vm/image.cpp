@@ -17,12 +17,14 @@ int32_t CodeArea::append(PcodeInstruction ins) {
     }
   }
   code_[size_] = ins;
+  ++generation_;
   return static_cast<int32_t>(size_++);
 }
 
 void CodeArea::clear() {
   std::fill(code_.begin(), code_.end(), PcodeInstruction{});
   size_ = 0;
+  ++generation_;
 }
 
 // --- arrays ----------------------------------------------------------------
@@ -57,9 +59,13 @@ bool ArrayStore::allocateAll(DataArea& data) {
   releaseAll(data);
   for (size_t i = 0; i < entries_.size(); ++i) {
     ArrayEntry& e = entries_[i];
-    if (e.sizeWords == 0 || e.sizeWords > kMaxWords) continue;
+    if (e.sizeWords == 0) continue;
+    if (e.sizeWords > kMaxWords) {  // larger than a block can be: as a failed allocation
+      releaseAll(data);
+      return false;
+    }
     try {
-      blocks_[i].assign(e.sizeWords, 0);
+      blocks_[i].assign(e.sizeWords + kTailWords, 0);
     } catch (const std::bad_alloc&) {
       releaseAll(data);
       return false;
@@ -74,7 +80,7 @@ uint16_t* ArrayStore::block(uint16_t handle, uint32_t* sizeWords) {
   if (handle == 0 || handle > kEntries) return nullptr;
   auto& b = blocks_[handle - 1u];
   if (b.empty()) return nullptr;
-  if (sizeWords) *sizeWords = static_cast<uint32_t>(b.size());
+  if (sizeWords) *sizeWords = static_cast<uint32_t>(b.size()) - kTailWords;
   return b.data();
 }
 

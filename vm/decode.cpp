@@ -1,0 +1,146 @@
+#include "vm/decode.h"
+
+namespace corvane {
+namespace {
+
+// The generic kind of each opcode.
+uint8_t genericKind(uint8_t op) {
+  switch (op) {
+    case OP_LOD: return K_LOD;
+    case OP_STO: return K_STO;
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: return K_ARITH;
+    case OP_ITO: case OP_LTO: case OP_RTO: case OP_DTO: return K_CONV;
+    case OP_BTO: case OP_NOP: case OP_PAR: return K_NOP;
+    case OP_NEG: return K_NEG;
+    case OP_CAT: return K_CAT;
+    case OP_ARR: return K_ARR;
+    case OP_PRO: return K_PRO;
+    case OP_FUN: return K_FUN;
+    case OP_EQL: case OP_NEQ: case OP_LSS: case OP_LEQ: case OP_GTR: case OP_GEQ: return K_CMP;
+    case OP_AND: return K_AND;
+    case OP_OR: return K_OR;
+    case OP_NOT: return K_NOT;
+    case OP_JMP: return K_JMP;
+    case OP_JZ: return K_JZ;
+    case OP_CALL: return K_CALL;
+    case OP_RET: return K_RET;
+    case OP_SP: return K_SP;
+    case OP_MOV: return K_MOV;
+    case OP_LINE: return K_LINE;
+    case OP_REG: return K_REG;
+    case OP_NLL: return K_NLL;
+    case OP_REC: return K_REC;
+    default: return K_END;  // ERR, DATA, STOP, above 39
+  }
+}
+
+bool isOneWordWord(uint8_t t) {  // pushed and stored as the plain word
+  return t == T_INTEGER || t == T_STRING || t == T_REFERENCE || t == T_STRINGCONST ||
+         t == T_RECTYPEREF;
+}
+
+uint8_t specialisedSto(uint8_t t, uint8_t r) {
+  bool local = r == R_LOCAL;
+  if (r != 0 && !local) return K_STO;
+  if (t == T_ADDRESS || (t == T_REFERENCE && local)) return local ? K_STO_IDX_L : K_STO_IDX;
+  if (isOneWordWord(t)) return local ? K_STO1_L : K_STO1;
+  switch (typeWords(t)) {
+    case 2: return local ? K_STO2_L : K_STO2;
+    case 4: return local ? K_STO4_L : K_STO4;
+    default: return K_STO;  // the three-word type, FixedString
+  }
+}
+
+uint8_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
+  bool local = r == R_LOCAL;
+  if (r != 0 && !local) return K_LOD;
+  if (t == T_STRING || t == T_FIXEDSTRING || t == T_RESERVED5) return K_LOD;
+  if (!local && operand < DataArea::kFirstVariable) {  // scratch words keep their own book
+    return typeWords(t) == 1 ? K_LOD1_S : K_LOD;
+  }
+  switch (typeWords(t)) {
+    case 1: return local ? K_LOD1_L : K_LOD1;
+    case 2: return local ? K_LOD2_L : K_LOD2;
+    case 4: return local ? K_LOD4_L : K_LOD4;
+    default: return K_LOD;
+  }
+}
+
+uint8_t specialisedArith(uint8_t op, uint8_t t) {
+  if (t < T_INTEGER || t > T_DOUBLE) return K_ARITH;
+  return static_cast<uint8_t>(K_ADD_I + 4 * (t - T_INTEGER) + (op - OP_ADD));
+}
+
+uint8_t specialisedCompare(uint8_t op, uint8_t t) {
+  if (t == T_INTEGER) return static_cast<uint8_t>(K_EQL_I + (op - OP_EQL));
+  if (t == T_LONG) return static_cast<uint8_t>(K_EQL_L + (op - OP_EQL));
+  return K_CMP;
+}
+
+uint8_t specialisedConversion(uint8_t op, uint8_t t, uint8_t r) {
+  if (r & R_INDIRECT) return K_CONV;  // converts the value under the top
+  static constexpr uint8_t kTable[4][5] = {
+      // to:  -   Integer  Long     Real     Double
+      {K_CONV, K_CONV, K_ITO_L, K_ITO_R, K_ITO_D},  // from Integer
+      {K_CONV, K_LTO_I, K_CONV, K_LTO_R, K_LTO_D},  // from Long
+      {K_CONV, K_RTO_I, K_RTO_L, K_CONV, K_RTO_D},  // from Real
+      {K_CONV, K_DTO_I, K_DTO_L, K_DTO_R, K_CONV},  // from Double
+  };
+  if (t < T_INTEGER || t > T_DOUBLE) return K_CONV;
+  return kTable[op - OP_ITO][t];
+}
+
+}  // namespace
+
+DecodedOp DecodedCode::decode(PcodeInstruction ins, uint16_t nextOperand, bool specialise) {
+  DecodedOp d;
+  d.code = ins.code;
+  d.typeFlags = ins.typeFlags;
+  d.operand = ins.operand();
+  d.next = nextOperand;
+  uint8_t op = ins.opcode();
+  uint8_t t = ins.type();
+  uint8_t r = ins.flags();
+  d.kind = genericKind(op);
+  if (specialise) {
+    switch (op) {
+      case OP_STO: d.kind = specialisedSto(t, r); break;
+      case OP_LOD: d.kind = specialisedLod(t, r, d.operand); break;
+      case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV:
+        d.kind = specialisedArith(op, t);
+        break;
+      case OP_EQL: case OP_NEQ: case OP_LSS: case OP_LEQ: case OP_GTR: case OP_GEQ:
+        d.kind = specialisedCompare(op, t);
+        break;
+      case OP_ITO: case OP_LTO: case OP_RTO: case OP_DTO:
+        d.kind = specialisedConversion(op, t, r);
+        break;
+      case OP_NEG:
+        if (t == T_INTEGER) d.kind = K_NEG_I;
+        if (t == T_LONG) d.kind = K_NEG_L;
+        break;
+      default: break;
+    }
+  }
+  bool computesIndex = op == OP_LOD || op == OP_STO || op == OP_NLL || op == OP_MOV || op == OP_ARR;
+  if (op == OP_REG) {
+    d.regSource = REG_RECORDED;
+  } else if (computesIndex && r != 0) {
+    bool specialisedLocal = d.kind >= K_STO1 && r == R_LOCAL;
+    d.regSource = specialisedLocal ? REG_OPERAND_FRAME : REG_RECORDED;
+  }
+  return d;
+}
+
+void DecodedCode::rebuild(const CodeArea& code, bool specialise) {
+  size_ = code.size();
+  ops_.assign(size_ + 2u, DecodedOp{});
+  for (uint32_t i = 0; i < size_; ++i) {
+    uint16_t next = i + 1 < size_ ? code[i + 1].operand() : 0;
+    ops_[i] = decode(code[i], next, specialise);
+  }
+  generation_ = code.generation();
+  specialised_ = specialise;
+}
+
+}  // namespace corvane
