@@ -40,6 +40,7 @@ bool isOneWordWord(uint8_t t) {  // pushed and stored as the plain word
 }
 
 uint8_t specialisedSto(uint8_t t, uint8_t r) {
+  if (r == R_ARRAY && isOneWordWord(t)) return K_STO1_A;
   bool local = r == R_LOCAL;
   if (r != 0 && !local) return K_STO;
   if (t == T_ADDRESS || (t == T_REFERENCE && local)) return local ? K_STO_IDX_L : K_STO_IDX;
@@ -52,6 +53,7 @@ uint8_t specialisedSto(uint8_t t, uint8_t r) {
 }
 
 uint8_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
+  if (r == R_ARRAY && typeWords(t) == 1 && t != T_STRING && t != T_FIXEDSTRING) return K_LOD1_A;
   bool local = r == R_LOCAL;
   if (r != 0 && !local) return K_LOD;
   if (t == T_STRING || t == T_FIXEDSTRING || t == T_RESERVED5) return K_LOD;
@@ -74,6 +76,8 @@ uint8_t specialisedArith(uint8_t op, uint8_t t) {
 uint8_t specialisedCompare(uint8_t op, uint8_t t) {
   if (t == T_INTEGER) return static_cast<uint8_t>(K_EQL_I + (op - OP_EQL));
   if (t == T_LONG) return static_cast<uint8_t>(K_EQL_L + (op - OP_EQL));
+  if (t == T_REAL) return static_cast<uint8_t>(K_EQL_R + (op - OP_EQL));
+  if (t == T_DOUBLE) return static_cast<uint8_t>(K_EQL_D + (op - OP_EQL));
   return K_CMP;
 }
 
@@ -119,6 +123,9 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, uint16_t nextOperand, bool s
         if (t == T_INTEGER) d.kind = K_NEG_I;
         if (t == T_LONG) d.kind = K_NEG_L;
         break;
+      case OP_ARR:
+        if (r == 0) d.kind = K_ARR1;  // checks the dimension count itself
+        break;
       default: break;
     }
   }
@@ -126,7 +133,8 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, uint16_t nextOperand, bool s
   if (op == OP_REG) {
     d.regSource = REG_RECORDED;
   } else if (computesIndex && r != 0) {
-    bool specialisedLocal = d.kind >= K_STO1 && r == R_LOCAL;
+    bool specialisedLocal = d.kind >= K_STO1 && d.kind != K_STO1_A && d.kind != K_LOD1_A &&
+                            r == R_LOCAL;
     d.regSource = specialisedLocal ? REG_OPERAND_FRAME : REG_RECORDED;
   }
   return d;

@@ -24,32 +24,43 @@
 
 namespace corvane {
 
-enum OpKind : uint8_t {
-  // Generic forms: the full rules of each opcode.
-  K_END,  // ERR, DATA, STOP, opcodes above 39, and the ops past the code
-  K_NOP,  // NOP, PAR, BTO
-  K_LOD, K_STO, K_ARITH, K_CONV, K_NEG, K_CMP, K_CAT, K_ARR, K_PRO, K_FUN,
-  K_AND, K_OR, K_NOT, K_JMP, K_JZ, K_CALL, K_RET, K_SP, K_MOV, K_LINE, K_REG,
-  K_NLL, K_REC,
+// Handler kinds. X-macro, so that the enum and the interpreter's table of
+// handlers cannot fall out of order.
+#define CORVANE_OP_KINDS(X)                                                        \
+  /* Generic forms: the full rules of each opcode. */                             \
+  X(K_END) /* ERR, DATA, STOP, above 39, and the ops past the code */             \
+  X(K_NOP) /* NOP, PAR, BTO */                                                    \
+  X(K_LOD) X(K_STO) X(K_ARITH) X(K_CONV) X(K_NEG) X(K_CMP) X(K_CAT) X(K_ARR)     \
+  X(K_PRO) X(K_FUN) X(K_AND) X(K_OR) X(K_NOT) X(K_JMP) X(K_JZ) X(K_CALL)         \
+  X(K_RET) X(K_SP) X(K_MOV) X(K_LINE) X(K_REG) X(K_NLL) X(K_REC)                 \
+  /* Specialised forms. _L: relative to the frame pointer (local flag only). */   \
+  X(K_STO1) X(K_STO1_L)       /* push the word at the index */                   \
+  X(K_STO2) X(K_STO2_L)       /* push two words */                               \
+  X(K_STO4) X(K_STO4_L)       /* push four words */                              \
+  X(K_STO_IDX) X(K_STO_IDX_L) /* push the index itself (Address; local Reference) */ \
+  X(K_LOD1) X(K_LOD1_L) X(K_LOD2) X(K_LOD2_L) X(K_LOD4) X(K_LOD4_L)              \
+  X(K_LOD1_S)                 /* one word into a scratch word 0..3 */            \
+  X(K_ADD_I) X(K_SUB_I) X(K_MUL_I) X(K_DIV_I)                                    \
+  X(K_ADD_L) X(K_SUB_L) X(K_MUL_L) X(K_DIV_L)                                    \
+  X(K_ADD_R) X(K_SUB_R) X(K_MUL_R) X(K_DIV_R)                                    \
+  X(K_ADD_D) X(K_SUB_D) X(K_MUL_D) X(K_DIV_D)                                    \
+  X(K_EQL_I) X(K_NEQ_I) X(K_LSS_I) X(K_LEQ_I) X(K_GTR_I) X(K_GEQ_I)              \
+  X(K_EQL_L) X(K_NEQ_L) X(K_LSS_L) X(K_LEQ_L) X(K_GTR_L) X(K_GEQ_L)              \
+  X(K_EQL_R) X(K_NEQ_R) X(K_LSS_R) X(K_LEQ_R) X(K_GTR_R) X(K_GEQ_R)              \
+  X(K_EQL_D) X(K_NEQ_D) X(K_LSS_D) X(K_LEQ_D) X(K_GTR_D) X(K_GEQ_D)              \
+  /* conversions of the top value (r = 0) */                                     \
+  X(K_ITO_L) X(K_ITO_R) X(K_ITO_D) X(K_LTO_I) X(K_LTO_R) X(K_LTO_D)              \
+  X(K_RTO_I) X(K_RTO_L) X(K_RTO_D) X(K_DTO_I) X(K_DTO_L) X(K_DTO_R)              \
+  X(K_NEG_I) X(K_NEG_L)                                                           \
+  /* 1-dimensional ARR without flags */                                           \
+  X(K_ARR1)                                                                       \
+  /* one word of an array element (arraycode flag only) */                        \
+  X(K_STO1_A) X(K_LOD1_A)
 
-  // Specialised forms. _L: relative to the frame pointer (local flag only).
-  K_STO1, K_STO1_L,        // push the word at the index
-  K_STO2, K_STO2_L,        // push two words
-  K_STO4, K_STO4_L,        // push four words
-  K_STO_IDX, K_STO_IDX_L,  // push the index itself (Address; Reference local)
-  K_LOD1, K_LOD1_L, K_LOD2, K_LOD2_L, K_LOD4, K_LOD4_L,
-  K_LOD1_S,                // one word into a scratch word 0..3
-  K_ADD_I, K_SUB_I, K_MUL_I, K_DIV_I,
-  K_ADD_L, K_SUB_L, K_MUL_L, K_DIV_L,
-  K_ADD_R, K_SUB_R, K_MUL_R, K_DIV_R,
-  K_ADD_D, K_SUB_D, K_MUL_D, K_DIV_D,
-  K_EQL_I, K_NEQ_I, K_LSS_I, K_LEQ_I, K_GTR_I, K_GEQ_I,
-  K_EQL_L, K_NEQ_L, K_LSS_L, K_LEQ_L, K_GTR_L, K_GEQ_L,
-  K_ITO_L, K_ITO_R, K_ITO_D,  // conversions of the top value (r = 0)
-  K_LTO_I, K_LTO_R, K_LTO_D,
-  K_RTO_I, K_RTO_L, K_RTO_D,
-  K_DTO_I, K_DTO_L, K_DTO_R,
-  K_NEG_I, K_NEG_L,
+enum OpKind : uint8_t {
+#define CORVANE_KIND_ENUM(k) k,
+  CORVANE_OP_KINDS(CORVANE_KIND_ENUM)
+#undef CORVANE_KIND_ENUM
   K_KIND_COUNT
 };
 

@@ -157,6 +157,22 @@ struct Interpreter {
 
 // --- the loop -----------------------------------------------------------------------------
 
+// The slow half of the statement end: the window layer's process(), with the
+// registers handed over in MachineState. Returns false when the run is
+// abandoned.
+static bool processMessages(MachineState& m) {
+  m.pump.process(m.pump.context);
+  return !m.abandoned();
+}
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"  // labels as values: one jump per handler
+#endif
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wgnu-label-as-value"
+#endif
+
 template <ExecMode kMode>
 uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint64_t* executed) {
   ProgramImage& img = m.image;
@@ -183,423 +199,533 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   const uint16_t levelMark = strings.tempMark();
   ++m.runDepth_;
 
+  static const void* const kHandlers[] = {
+#define CORVANE_KIND_LABEL(k) &&L_##k,
+      CORVANE_OP_KINDS(CORVANE_KIND_LABEL)
+#undef CORVANE_KIND_LABEL
+  };
+  static_assert(sizeof kHandlers / sizeof kHandlers[0] == K_KIND_COUNT);
+
+  static const volatile uint8_t kNothing = 0;
   const DecodedOp* ops = m.decoded_.ops();
   uint32_t size = m.decoded_.size();
   uint16_t* const w = m.dataWords();
   uint16_t sp = m.sp, fp = m.fp;
   uint16_t mark = levelMark;
+  uint16_t reclaimTo = mark;
   uint32_t countdown = m.countdown_;
-  static const volatile uint8_t kNothing = 0;
   const volatile uint8_t* queued = m.pump.queued ? m.pump.queued : &kNothing;
   uint64_t count = 0;
   uint16_t result = 0;
   RunEnd end = RunEnd::Instruction;
-
-  uint32_t entry = img.entryOffset / 5;
-  const DecodedOp* pc = ops + std::min(entry, size);
+  const DecodedOp* pc = ops + std::min(img.entryOffset / 5, size);
+  const DecodedOp* nx = pc;  // the op to go on with after the current one
   // An unchained REG finds the effective index at the op executed before
   // it: the one before it in the code, or the jump that landed on it.
   const DecodedOp* landing = pc;
   const DecodedOp* jumpFrom = nullptr;
 
-  auto target = [&](uint32_t i) { return ops + (i < size ? i : size); };
-  auto syncOut = [&](const DecodedOp* p) {
-    m.sp = sp;
-    m.fp = fp;
-    m.ip = static_cast<uint32_t>(p - ops);
-  };
+#define TARGET(i) (ops + ((i) < size ? (i) : size))
+#define JUMP_TO(i)   \
+  do {               \
+    nx = TARGET(i);  \
+    jumpFrom = pc;   \
+    landing = nx;    \
+  } while (0)
+#define SYNC_OUT()                                    \
+  do {                                                \
+    m.sp = sp;                                        \
+    m.fp = fp;                                        \
+    m.ip = static_cast<uint32_t>(pc - ops);           \
+  } while (0)
   // After anything that may have run a nested handler or a procedure: the
   // registers, and the decoded code if a nested run rebuilt it.
-  auto syncIn = [&](const DecodedOp*& p) {
-    sp = m.sp;
-    fp = m.fp;
-    if (m.decoded_.ops() != ops) {
-      auto i = static_cast<uint32_t>(p - ops);
-      ops = m.decoded_.ops();
-      size = m.decoded_.size();
-      p = ops + std::min(i, size);
-    }
-  };
-  // Between statements: reclaim the statement's temporaries, then the cheap
-  // message check; only when it fires, the window layer's process().
-  auto statementEnd = [&](const DecodedOp*& p, uint16_t reclaimTo) -> bool {
-    strings.resetTemps(reclaimTo);
-    if (m.scratchTemps_) keepScratchTemps(m, reclaimTo);
-    if constexpr (kMode != ExecMode::NoMessageChecks) {
-      if (--countdown == 0 || *queued) {
-        countdown = m.pump.interval ? m.pump.interval : 1;
-        if (m.pump.process) {
-          syncOut(p);
-          m.countdown_ = countdown;
-          m.pump.process(m.pump.context);
-          countdown = m.countdown_;
-          queued = m.pump.queued ? m.pump.queued : &kNothing;
-          if (m.abandoned_) return false;
-          syncIn(p);
-        }
-      }
-    }
-    return true;
-  };
+#define SYNC_IN()                                                   \
+  do {                                                              \
+    sp = m.sp;                                                      \
+    fp = m.fp;                                                      \
+    if (m.decoded_.ops() != ops) {                                  \
+      auto at_ = static_cast<uint32_t>(pc - ops);                   \
+      auto nxAt_ = static_cast<uint32_t>(nx - ops);                 \
+      ops = m.decoded_.ops();                                       \
+      size = m.decoded_.size();                                     \
+      pc = ops + std::min(at_, size);                               \
+      nx = ops + std::min(nxAt_, size);                             \
+    }                                                               \
+  } while (0)
+#define DISPATCH()                                          \
+  do {                                                      \
+    if constexpr (kMode == ExecMode::Counted) {             \
+      if (++count > limit) goto limitReached;               \
+    }                                                       \
+    goto* kHandlers[pc->kind];                              \
+  } while (0)
+  // The end of every op: after an unchained one the statement ends: the
+  // temporaries are reclaimed and the cheap message check is made inline;
+  // statementEnd does the rest when scratch words hold temporaries or the
+  // check fires. Then the next op.
+#define STATEMENT_END_SLOW()                                                   \
+  ((kMode != ExecMode::NoMessageChecks && (--countdown == 0 || *queued != 0)) || \
+   m.scratchTemps_ != 0)
+#define NEXT()                                                           \
+  do {                                                                   \
+    if (!(pc->code & kChainedBit)) {                                     \
+      strings.resetTemps(mark);                                          \
+      if (STATEMENT_END_SLOW()) [[unlikely]] {                           \
+        reclaimTo = mark;                                                \
+        goto statementEnd;                                               \
+      }                                                                  \
+    }                                                                    \
+    pc = nx;                                                             \
+    DISPATCH();                                                          \
+  } while (0)
+#define STEP() \
+  do {         \
+    nx = pc + 1; \
+    NEXT();    \
+  } while (0)
+#define PUSH_CHECK(n) \
+  if (sp < kStackLimit + (n)) goto overflow
 
   // A run starts at a statement boundary.
-  {
-    const DecodedOp* before = pc;
-    if (!statementEnd(pc, mark)) goto abandoned;
-    if (pc != before) landing = pc;
+  reclaimTo = mark;
+  if constexpr (kMode != ExecMode::NoMessageChecks) --countdown;
+  goto statementEnd;
+
+  // --- specialised pushes and stores ------------------------------------------------
+L_K_STO1:
+  PUSH_CHECK(1);
+  --sp;
+  w[sp] = w[pc->operand];
+  STEP();
+L_K_STO1_L:
+  PUSH_CHECK(1);
+  --sp;
+  w[sp] = *at(w, pc->operand + fp);
+  STEP();
+L_K_STO2:
+  PUSH_CHECK(2);
+  sp = static_cast<uint16_t>(sp - 2);
+  std::memmove(w + sp, w + pc->operand, 4);
+  STEP();
+L_K_STO2_L:
+  PUSH_CHECK(2);
+  sp = static_cast<uint16_t>(sp - 2);
+  std::memmove(w + sp, at(w, pc->operand + fp), 4);
+  STEP();
+L_K_STO4:
+  PUSH_CHECK(4);
+  sp = static_cast<uint16_t>(sp - 4);
+  std::memmove(w + sp, w + pc->operand, 8);
+  STEP();
+L_K_STO4_L:
+  PUSH_CHECK(4);
+  sp = static_cast<uint16_t>(sp - 4);
+  std::memmove(w + sp, at(w, pc->operand + fp), 8);
+  STEP();
+L_K_STO_IDX:
+  PUSH_CHECK(1);
+  --sp;
+  w[sp] = pc->operand;
+  STEP();
+L_K_STO_IDX_L:
+  PUSH_CHECK(1);
+  --sp;
+  w[sp] = static_cast<uint16_t>(pc->operand + fp);
+  STEP();
+L_K_REC:
+  PUSH_CHECK(1);
+  --sp;
+  w[sp] = w[pc->operand];
+  STEP();
+L_K_LOD1:
+  w[pc->operand] = w[sp];
+  ++sp;
+  STEP();
+L_K_LOD1_L:
+  *at(w, pc->operand + fp) = w[sp];
+  ++sp;
+  STEP();
+L_K_LOD1_S:
+  w[pc->operand] = w[sp];
+  ++sp;
+  m.scratchTemps_ = static_cast<uint8_t>(m.scratchTemps_ & ~(1u << pc->operand));
+  STEP();
+L_K_LOD2:
+  std::memmove(w + pc->operand, w + sp, 4);
+  sp = static_cast<uint16_t>(sp + 2);
+  STEP();
+L_K_LOD2_L:
+  std::memmove(at(w, pc->operand + fp), w + sp, 4);
+  sp = static_cast<uint16_t>(sp + 2);
+  STEP();
+L_K_LOD4:
+  std::memmove(w + pc->operand, w + sp, 8);
+  sp = static_cast<uint16_t>(sp + 4);
+  STEP();
+L_K_LOD4_L:
+  std::memmove(at(w, pc->operand + fp), w + sp, 8);
+  sp = static_cast<uint16_t>(sp + 4);
+  STEP();
+
+  // --- specialised arithmetic -----------------------------------------------------------
+#define INT_ARITH(label, op)                     \
+  label : {                                      \
+    uint16_t* left = at(w, sp + 1u);             \
+    *left = intArith(op, *left, w[sp]);          \
+    ++sp;                                        \
+    STEP();                                      \
   }
-
-  for (;;) {
-    const DecodedOp* op = pc;
-    const DecodedOp* next = pc + 1;
-    if constexpr (kMode == ExecMode::Counted) {
-      if (++count > limit) {
-        m.abandoned_ = true;
-        goto abandoned;
-      }
-    }
-    switch (op->kind) {
-      // --- specialised pushes and stores --------------------------------------------
-      case K_STO1:
-        if (sp < kStackLimit + 1) goto overflow;
-        --sp;
-        w[sp] = w[op->operand];
-        break;
-      case K_STO1_L:
-        if (sp < kStackLimit + 1) goto overflow;
-        --sp;
-        w[sp] = *at(w, op->operand + fp);
-        break;
-      case K_STO2:
-        if (sp < kStackLimit + 2) goto overflow;
-        sp = static_cast<uint16_t>(sp - 2);
-        std::memmove(w + sp, w + op->operand, 4);
-        break;
-      case K_STO2_L:
-        if (sp < kStackLimit + 2) goto overflow;
-        sp = static_cast<uint16_t>(sp - 2);
-        std::memmove(w + sp, at(w, op->operand + fp), 4);
-        break;
-      case K_STO4:
-        if (sp < kStackLimit + 4) goto overflow;
-        sp = static_cast<uint16_t>(sp - 4);
-        std::memmove(w + sp, w + op->operand, 8);
-        break;
-      case K_STO4_L:
-        if (sp < kStackLimit + 4) goto overflow;
-        sp = static_cast<uint16_t>(sp - 4);
-        std::memmove(w + sp, at(w, op->operand + fp), 8);
-        break;
-      case K_STO_IDX:
-        if (sp < kStackLimit + 1) goto overflow;
-        --sp;
-        w[sp] = op->operand;
-        break;
-      case K_STO_IDX_L:
-        if (sp < kStackLimit + 1) goto overflow;
-        --sp;
-        w[sp] = static_cast<uint16_t>(op->operand + fp);
-        break;
-      case K_LOD1:
-        w[op->operand] = w[sp];
-        ++sp;
-        break;
-      case K_LOD1_L:
-        *at(w, op->operand + fp) = w[sp];
-        ++sp;
-        break;
-      case K_LOD1_S:
-        w[op->operand] = w[sp];
-        ++sp;
-        m.scratchTemps_ = static_cast<uint8_t>(m.scratchTemps_ & ~(1u << op->operand));
-        break;
-      case K_LOD2:
-        std::memmove(w + op->operand, w + sp, 4);
-        sp = static_cast<uint16_t>(sp + 2);
-        break;
-      case K_LOD2_L:
-        std::memmove(at(w, op->operand + fp), w + sp, 4);
-        sp = static_cast<uint16_t>(sp + 2);
-        break;
-      case K_LOD4:
-        std::memmove(w + op->operand, w + sp, 8);
-        sp = static_cast<uint16_t>(sp + 4);
-        break;
-      case K_LOD4_L:
-        std::memmove(at(w, op->operand + fp), w + sp, 8);
-        sp = static_cast<uint16_t>(sp + 4);
-        break;
-
-      // --- specialised arithmetic ------------------------------------------------------
-      case K_ADD_I: case K_SUB_I: case K_MUL_I: case K_DIV_I: {
-        uint16_t* left = at(w, sp + 1u);
-        *left = intArith(static_cast<uint8_t>(OP_ADD + (op->kind - K_ADD_I)), *left, w[sp]);
-        ++sp;
-        break;
-      }
-      case K_ADD_L: case K_SUB_L: case K_MUL_L: case K_DIV_L: {
-        uint16_t* left = at(w, sp + 2u);
-        st(left, longArith(static_cast<uint8_t>(OP_ADD + (op->kind - K_ADD_L)), ld<uint32_t>(left),
-                           ld<uint32_t>(w + sp)));
-        sp = static_cast<uint16_t>(sp + 2);
-        break;
-      }
-      case K_ADD_R: case K_SUB_R: case K_MUL_R: case K_DIV_R: {
-        uint16_t* left = at(w, sp + 2u);
-        float r;
-        if (!floatArith(static_cast<uint8_t>(OP_ADD + (op->kind - K_ADD_R)), ld<float>(left),
-                        ld<float>(w + sp), &r))
-          goto fpError;
-        st(left, r);
-        sp = static_cast<uint16_t>(sp + 2);
-        break;
-      }
-      case K_ADD_D: case K_SUB_D: case K_MUL_D: case K_DIV_D: {
-        uint16_t* left = at(w, sp + 4u);
-        double r;
-        if (!floatArith(static_cast<uint8_t>(OP_ADD + (op->kind - K_ADD_D)), ld<double>(left),
-                        ld<double>(w + sp), &r))
-          goto fpError;
-        st(left, r);
-        sp = static_cast<uint16_t>(sp + 4);
-        break;
-      }
-      case K_EQL_I: case K_NEQ_I: case K_LSS_I: case K_LEQ_I: case K_GTR_I: case K_GEQ_I: {
-        uint16_t* left = at(w, sp + 1u);
-        auto a = static_cast<int16_t>(*left), b = static_cast<int16_t>(w[sp]);
-        *left = truth(relation(static_cast<uint8_t>(OP_EQL + (op->kind - K_EQL_I)), a == b, a < b,
-                               a > b));
-        ++sp;
-        break;
-      }
-      case K_EQL_L: case K_NEQ_L: case K_LSS_L: case K_LEQ_L: case K_GTR_L: case K_GEQ_L: {
-        auto a = ld<int32_t>(at(w, sp + 2u)), b = ld<int32_t>(w + sp);
-        sp = static_cast<uint16_t>(sp + 3);
-        w[sp] = truth(relation(static_cast<uint8_t>(OP_EQL + (op->kind - K_EQL_L)), a == b, a < b,
-                               a > b));
-        break;
-      }
-      case K_ITO_L:
-        if (sp < kStackLimit + 1) goto overflow;
-        --sp;
-        st(w + sp, static_cast<int32_t>(static_cast<int16_t>(w[sp + 1])));
-        break;
-      case K_ITO_R:
-        if (sp < kStackLimit + 1) goto overflow;
-        --sp;
-        st(w + sp, static_cast<float>(static_cast<int16_t>(w[sp + 1])));
-        break;
-      case K_ITO_D:
-        if (sp < kStackLimit + 3) goto overflow;
-        sp = static_cast<uint16_t>(sp - 3);
-        st(w + sp, static_cast<double>(static_cast<int16_t>(w[sp + 3])));
-        break;
-      case K_LTO_I: {
-        auto v = ld<uint32_t>(w + sp);
-        ++sp;
-        w[sp] = static_cast<uint16_t>(v);
-        break;
-      }
-      case K_LTO_R:
-        st(w + sp, static_cast<float>(ld<int32_t>(w + sp)));
-        break;
-      case K_LTO_D: {
-        auto v = ld<int32_t>(w + sp);
-        if (sp < kStackLimit + 2) goto overflow;
-        sp = static_cast<uint16_t>(sp - 2);
-        st(w + sp, static_cast<double>(v));
-        break;
-      }
-      case K_RTO_I: case K_RTO_L: case K_DTO_I: case K_DTO_L: case K_DTO_R: case K_RTO_D: {
-        // Conversions that narrow or check: the shared rule, in place.
-        uint8_t from = (op->kind == K_RTO_I || op->kind == K_RTO_L || op->kind == K_RTO_D) ? T_REAL
-                                                                                           : T_DOUBLE;
-        uint8_t to = op->type();
-        int grow = typeWords(to) - typeWords(from);
-        if (grow > 0 && sp < kStackLimit + grow) goto overflow;
-        auto dst = static_cast<uint16_t>(sp - grow);
-        uint16_t tmp[4];
-        if (!convertValue(from, to, w + sp, tmp)) goto fpError;
-        std::memmove(w + dst, tmp, 2u * static_cast<uint32_t>(typeWords(to)));
-        sp = dst;
-        break;
-      }
-      case K_NEG_I:
-        w[sp] = static_cast<uint16_t>(0u - w[sp]);
-        break;
-      case K_NEG_L:
-        st(w + sp, 0u - ld<uint32_t>(w + sp));
-        break;
-
-      // --- control ------------------------------------------------------------------------
-      case K_NOP:
-        break;
-      case K_JMP:
-        next = target(op->operand);
-        jumpFrom = op;
-        landing = next;
-        break;
-      case K_JZ: {
-        uint16_t v = w[sp];
-        ++sp;
-        if (v == 0) {
-          next = target(op->operand);
-          jumpFrom = op;
-          landing = next;
-        }
-        break;
-      }
-      case K_CALL:
-        if (sp < kStackLimit + 1) goto overflow;
-        --sp;
-        w[sp] = fp;
-        fp = sp;
-        if (m.callDepth_ < MachineState::kCallMarks) m.callMarks_[m.callDepth_] = mark;
-        ++m.callDepth_;
-        mark = strings.tempMark();
-        next = target(op->operand);
-        jumpFrom = op;
-        landing = next;
-        break;
-      case K_RET: {
-        fp = w[sp];
-        uint16_t back = *at(w, sp + 1u);
-        sp = static_cast<uint16_t>(sp + 2 + op->operand);
-        next = target(back);
-        jumpFrom = op;
-        landing = next;
-        // The statement that RET ends belongs to the subroutine: reclaim to
-        // the subroutine's mark, then go back to the caller's.
-        uint16_t calleeMark = mark;
-        if (m.callDepth_ > baseCallDepth) {
-          --m.callDepth_;
-          if (m.callDepth_ < MachineState::kCallMarks) mark = m.callMarks_[m.callDepth_];
-        }
-        if (!op->chained()) {
-          if (!statementEnd(next, calleeMark)) goto abandoned;
-          landing = next;
-        }
-        pc = next;
-        continue;
-      }
-      case K_SP: {
-        auto k = static_cast<int16_t>(op->operand);
-        if (k >= 0) {
-          sp = static_cast<uint16_t>(sp + k);
-        } else {
-          auto n = static_cast<uint16_t>(-k);
-          if (sp < kStackLimit + n) goto overflow;
-          sp = static_cast<uint16_t>(sp - n);
-          std::memset(w + sp, 0, 2u * n);
-        }
-        break;
-      }
-      case K_REC:
-        if (sp < kStackLimit + 1) goto overflow;
-        --sp;
-        w[sp] = w[op->operand];
-        break;
-      case K_AND:
-        *at(w, sp + 1u) &= w[sp];
-        ++sp;
-        break;
-      case K_OR:
-        *at(w, sp + 1u) |= w[sp];
-        ++sp;
-        break;
-      case K_NOT:
-        w[sp] = static_cast<uint16_t>(~w[sp]);
-        break;
-      case K_REG: {
-        Location loc;
-        if (op->code == OP_REG) {  // unchained: the index of the op before
-          const DecodedOp* prev = pc == landing ? jumpFrom : (pc > ops ? pc - 1 : nullptr);
-          if (!prev) {
-            loc = m.effective;
-          } else if (prev->regSource == REG_OPERAND) {
-            loc = Location{0, prev->operand};
-          } else if (prev->regSource == REG_OPERAND_FRAME) {
-            loc = Location{0, static_cast<uint16_t>(prev->operand + fp)};
-          } else {
-            loc = m.effective;
-          }
-        } else {
-          loc = Location{0, op->operand};
-        }
-        m.effective = loc;
-        m.resultRegister = loc;
-        landing = nullptr;
-        break;
-      }
-      case K_LINE:
-        m.currentLine = op->operand;
-        if (m.traceState == MachineState::kTraceOn) {
-          syncOut(op);
-          if (m.editor_->traceLine(op->operand) != 1) m.traceState = MachineState::kTraceOff;
-          if (m.abandoned_) goto abandoned;
-          syncIn(op);
-          next = op + 1;
-        }
-        break;
-      case K_PRO:
-      case K_FUN: {
-        syncOut(op);
-        m.scratchTemps_ = 0;  // the library writes scratch words as it likes
-        uint32_t before = m.ip;
-        if (op->kind == K_PRO) {
-          result = m.runtime_->callProcedure(m, op->instruction());
-        } else {
-          m.runtime_->callFunction(m, op->instruction());
-        }
-        if (m.abandoned_) goto abandoned;
-        syncIn(op);
-        next = op + 1;
-        if (m.ip != before) {  // the procedure consumed instructions after it
-          next = target(m.ip + 1);
-          jumpFrom = op;
-          landing = next;
-        }
-        if (result != 0) {
-          end = RunEnd::Procedure;
-          goto finish;
-        }
-        break;
-      }
-
-      // --- generic forms ---------------------------------------------------------------------
-      case K_LOD: case K_STO: case K_ARITH: case K_CONV: case K_CMP: case K_ARR: case K_MOV:
-      case K_NLL: case K_NEG: case K_CAT: {
-        syncOut(op);
-        int status = kGoOn;
-        switch (op->kind) {
-          case K_LOD: status = lod(m, *op); break;
-          case K_STO: status = sto(m, *op); break;
-          case K_ARITH: status = arith(m, *op); break;
-          case K_CONV: status = convert(m, *op); break;
-          case K_CMP: status = compare(m, *op); break;
-          case K_ARR: status = arr(m, *op); break;
-          case K_MOV: status = mov(m, *op); break;
-          case K_NLL: status = nll(m, *op); break;
-          case K_NEG: neg(m, *op); break;
-          default: cat(m); break;
-        }
-        if (status == kStop) goto abandoned;
-        sp = m.sp;
-        if (status == kSkipPar) next = op + 2;
-        break;
-      }
-
-      case K_END:
-      default:
-        goto finish;
-    }
-    if (!op->chained()) {
-      const DecodedOp* before = next;
-      if (!statementEnd(next, mark)) goto abandoned;
-      if (next != before) landing = next;
-    }
-    pc = next;
+  INT_ARITH(L_K_ADD_I, OP_ADD)
+  INT_ARITH(L_K_SUB_I, OP_SUB)
+  INT_ARITH(L_K_MUL_I, OP_MUL)
+  INT_ARITH(L_K_DIV_I, OP_DIV)
+#define LONG_ARITH(label, op)                                                \
+  label : {                                                                  \
+    uint16_t* left = at(w, sp + 2u);                                         \
+    st(left, longArith(op, ld<uint32_t>(left), ld<uint32_t>(w + sp)));       \
+    sp = static_cast<uint16_t>(sp + 2);                                      \
+    STEP();                                                                  \
   }
+  LONG_ARITH(L_K_ADD_L, OP_ADD)
+  LONG_ARITH(L_K_SUB_L, OP_SUB)
+  LONG_ARITH(L_K_MUL_L, OP_MUL)
+  LONG_ARITH(L_K_DIV_L, OP_DIV)
+#define FLOAT_ARITH(label, F, words, op)                                     \
+  label : {                                                                  \
+    uint16_t* left = at(w, sp + (words));                                    \
+    F r;                                                                     \
+    if (!floatArith(op, ld<F>(left), ld<F>(w + sp), &r)) goto fpError;       \
+    st(left, r);                                                             \
+    sp = static_cast<uint16_t>(sp + (words));                                \
+    STEP();                                                                  \
+  }
+  FLOAT_ARITH(L_K_ADD_R, float, 2u, OP_ADD)
+  FLOAT_ARITH(L_K_SUB_R, float, 2u, OP_SUB)
+  FLOAT_ARITH(L_K_MUL_R, float, 2u, OP_MUL)
+  FLOAT_ARITH(L_K_DIV_R, float, 2u, OP_DIV)
+  FLOAT_ARITH(L_K_ADD_D, double, 4u, OP_ADD)
+  FLOAT_ARITH(L_K_SUB_D, double, 4u, OP_SUB)
+  FLOAT_ARITH(L_K_MUL_D, double, 4u, OP_MUL)
+  FLOAT_ARITH(L_K_DIV_D, double, 4u, OP_DIV)
+#define INT_COMPARE(label, expr)                                             \
+  label : {                                                                  \
+    uint16_t* left = at(w, sp + 1u);                                         \
+    auto a = static_cast<int16_t>(*left), b = static_cast<int16_t>(w[sp]);   \
+    *left = truth(expr);                                                     \
+    ++sp;                                                                    \
+    STEP();                                                                  \
+  }
+  INT_COMPARE(L_K_EQL_I, a == b)
+  INT_COMPARE(L_K_NEQ_I, a != b)
+  INT_COMPARE(L_K_LSS_I, a < b)
+  INT_COMPARE(L_K_LEQ_I, a <= b)
+  INT_COMPARE(L_K_GTR_I, a > b)
+  INT_COMPARE(L_K_GEQ_I, a >= b)
+#define LONG_COMPARE(label, expr)                                            \
+  label : {                                                                  \
+    auto a = ld<int32_t>(at(w, sp + 2u)), b = ld<int32_t>(w + sp);           \
+    sp = static_cast<uint16_t>(sp + 3);                                      \
+    w[sp] = truth(expr);                                                     \
+    STEP();                                                                  \
+  }
+  LONG_COMPARE(L_K_EQL_L, a == b)
+  LONG_COMPARE(L_K_NEQ_L, a != b)
+  LONG_COMPARE(L_K_LSS_L, a < b)
+  LONG_COMPARE(L_K_LEQ_L, a <= b)
+  LONG_COMPARE(L_K_GTR_L, a > b)
+  LONG_COMPARE(L_K_GEQ_L, a >= b)
+  // Real and Double: a NaN operand is an invalid operation.
+#define FLOAT_COMPARE(label, F, words, expr)                                 \
+  label : {                                                                  \
+    auto a = ld<F>(at(w, sp + (words))), b = ld<F>(w + sp);                  \
+    if (std::isnan(a) || std::isnan(b)) goto fpError;                        \
+    sp = static_cast<uint16_t>(sp + 2 * (words) - 1);                        \
+    w[sp] = truth(expr);                                                     \
+    STEP();                                                                  \
+  }
+  FLOAT_COMPARE(L_K_EQL_R, float, 2u, a == b)
+  FLOAT_COMPARE(L_K_NEQ_R, float, 2u, a != b)
+  FLOAT_COMPARE(L_K_LSS_R, float, 2u, a < b)
+  FLOAT_COMPARE(L_K_LEQ_R, float, 2u, a <= b)
+  FLOAT_COMPARE(L_K_GTR_R, float, 2u, a > b)
+  FLOAT_COMPARE(L_K_GEQ_R, float, 2u, a >= b)
+  FLOAT_COMPARE(L_K_EQL_D, double, 4u, a == b)
+  FLOAT_COMPARE(L_K_NEQ_D, double, 4u, a != b)
+  FLOAT_COMPARE(L_K_LSS_D, double, 4u, a < b)
+  FLOAT_COMPARE(L_K_LEQ_D, double, 4u, a <= b)
+  FLOAT_COMPARE(L_K_GTR_D, double, 4u, a > b)
+  FLOAT_COMPARE(L_K_GEQ_D, double, 4u, a >= b)
+
+L_K_ITO_L:
+  PUSH_CHECK(1);
+  --sp;
+  st(w + sp, static_cast<int32_t>(static_cast<int16_t>(w[sp + 1])));
+  STEP();
+L_K_ITO_R:
+  PUSH_CHECK(1);
+  --sp;
+  st(w + sp, static_cast<float>(static_cast<int16_t>(w[sp + 1])));
+  STEP();
+L_K_ITO_D:
+  PUSH_CHECK(3);
+  sp = static_cast<uint16_t>(sp - 3);
+  st(w + sp, static_cast<double>(static_cast<int16_t>(w[sp + 3])));
+  STEP();
+L_K_LTO_I: {
+  auto v = ld<uint32_t>(w + sp);
+  ++sp;
+  w[sp] = static_cast<uint16_t>(v);
+  STEP();
+}
+L_K_LTO_R:
+  st(w + sp, static_cast<float>(ld<int32_t>(w + sp)));
+  STEP();
+L_K_LTO_D: {
+  auto v = ld<int32_t>(w + sp);
+  PUSH_CHECK(2);
+  sp = static_cast<uint16_t>(sp - 2);
+  st(w + sp, static_cast<double>(v));
+  STEP();
+}
+  // Conversions from Real and Double: the shared rule, checked, in place.
+L_K_RTO_I:
+L_K_RTO_L:
+L_K_RTO_D:
+L_K_DTO_I:
+L_K_DTO_L:
+L_K_DTO_R: {
+  uint8_t from = (pc->kind == K_RTO_I || pc->kind == K_RTO_L || pc->kind == K_RTO_D) ? T_REAL
+                                                                                     : T_DOUBLE;
+  uint8_t to = pc->type();
+  int grow = typeWords(to) - typeWords(from);
+  if (grow > 0) PUSH_CHECK(grow);
+  auto dst = static_cast<uint16_t>(sp - grow);
+  uint16_t tmp[4];
+  if (!convertValue(from, to, w + sp, tmp)) goto fpError;
+  std::memmove(w + dst, tmp, 2u * static_cast<uint32_t>(typeWords(to)));
+  sp = dst;
+  STEP();
+}
+L_K_NEG_I:
+  w[sp] = static_cast<uint16_t>(0u - w[sp]);
+  STEP();
+L_K_NEG_L:
+  st(w + sp, 0u - ld<uint32_t>(w + sp));
+  STEP();
+L_K_ARR1: {
+  // One dimension, subscript in range: offset (s - 1) * element size.
+  const uint16_t* desc = w + pc->operand;
+  uint16_t s = w[sp];
+  if (*at(w, pc->operand + 1u) != 1 || s < 1 || s > *at(w, pc->operand + 3u)) goto L_K_ARR;
+  w[sp] = static_cast<uint16_t>((s - 1u) * *at(w, pc->operand + 2u));
+  (void)desc;
+  STEP();
+}
+
+  // One word of an array element: the element offset is the stack word (for
+  // LOD under the value). The location is recorded for a REG after it.
+L_K_STO1_A: {
+  uint16_t handle = w[pc->operand];
+  uint32_t words = 0;
+  uint16_t* block = img.arrays.block(handle, &words);
+  if (!block) goto L_K_STO;
+  uint16_t offset = w[sp];
+  m.effective = Location{handle, offset};
+  w[sp] = block[offset < words ? offset : 0];
+  STEP();
+}
+L_K_LOD1_A: {
+  uint16_t handle = w[pc->operand];
+  uint32_t words = 0;
+  uint16_t* block = img.arrays.block(handle, &words);
+  if (!block) goto L_K_LOD;
+  uint16_t offset = *at(w, sp + 1u);
+  m.effective = Location{handle, offset};
+  block[offset < words ? offset : 0] = w[sp];
+  sp = static_cast<uint16_t>(sp + 2);
+  STEP();
+}
+
+  // --- control --------------------------------------------------------------------------
+L_K_NOP:
+  STEP();
+L_K_JMP:
+  JUMP_TO(pc->operand);
+  NEXT();
+L_K_JZ: {
+  uint16_t v = w[sp];
+  ++sp;
+  if (v == 0) {
+    JUMP_TO(pc->operand);
+  } else {
+    nx = pc + 1;
+  }
+  NEXT();
+}
+L_K_CALL:
+  PUSH_CHECK(1);
+  --sp;
+  w[sp] = fp;
+  fp = sp;
+  if (m.callDepth_ < MachineState::kCallMarks) m.callMarks_[m.callDepth_] = mark;
+  ++m.callDepth_;
+  mark = strings.tempMark();
+  JUMP_TO(pc->operand);
+  NEXT();
+L_K_RET: {
+  fp = w[sp];
+  uint16_t back = *at(w, sp + 1u);
+  sp = static_cast<uint16_t>(sp + 2 + pc->operand);
+  JUMP_TO(back);
+  // The statement that RET ends belongs to the subroutine: reclaim to the
+  // subroutine's mark, then go back to the caller's.
+  reclaimTo = mark;
+  if (m.callDepth_ > baseCallDepth) {
+    --m.callDepth_;
+    if (m.callDepth_ < MachineState::kCallMarks) mark = m.callMarks_[m.callDepth_];
+  }
+  if (!(pc->code & kChainedBit)) {
+    strings.resetTemps(reclaimTo);
+    if (STATEMENT_END_SLOW()) goto statementEnd;
+  }
+  pc = nx;
+  DISPATCH();
+}
+L_K_SP: {
+  auto k = static_cast<int16_t>(pc->operand);
+  if (k >= 0) {
+    sp = static_cast<uint16_t>(sp + k);
+  } else {
+    auto n = static_cast<uint16_t>(-k);
+    PUSH_CHECK(n);
+    sp = static_cast<uint16_t>(sp - n);
+    std::memset(w + sp, 0, 2u * n);
+  }
+  STEP();
+}
+L_K_AND:
+  *at(w, sp + 1u) &= w[sp];
+  ++sp;
+  STEP();
+L_K_OR:
+  *at(w, sp + 1u) |= w[sp];
+  ++sp;
+  STEP();
+L_K_NOT:
+  w[sp] = static_cast<uint16_t>(~w[sp]);
+  STEP();
+L_K_REG: {
+  Location loc;
+  if (pc->code == OP_REG) {  // unchained: the index of the op before
+    const DecodedOp* prev = pc == landing ? jumpFrom : (pc > ops ? pc - 1 : nullptr);
+    if (!prev) {
+      loc = m.effective;
+    } else if (prev->regSource == REG_OPERAND) {
+      loc = Location{0, prev->operand};
+    } else if (prev->regSource == REG_OPERAND_FRAME) {
+      loc = Location{0, static_cast<uint16_t>(prev->operand + fp)};
+    } else {
+      loc = m.effective;
+    }
+  } else {
+    loc = Location{0, pc->operand};
+  }
+  m.effective = loc;
+  m.resultRegister = loc;
+  landing = nullptr;
+  STEP();
+}
+L_K_LINE:
+  m.currentLine = pc->operand;
+  nx = pc + 1;
+  if (m.traceState == MachineState::kTraceOn) {
+    SYNC_OUT();
+    if (m.editor_->traceLine(pc->operand) != 1) m.traceState = MachineState::kTraceOff;
+    if (m.abandoned_) goto abandoned;
+    SYNC_IN();
+  }
+  NEXT();
+L_K_PRO:
+L_K_FUN: {
+  nx = pc + 1;
+  SYNC_OUT();
+  m.scratchTemps_ = 0;  // the library writes scratch words as it likes
+  uint32_t before = m.ip;
+  if (pc->kind == K_PRO) {
+    result = m.runtime_->callProcedure(m, pc->instruction());
+  } else {
+    m.runtime_->callFunction(m, pc->instruction());
+  }
+  if (m.abandoned_) goto abandoned;
+  SYNC_IN();
+  if (m.ip != before) JUMP_TO(m.ip + 1);  // the procedure consumed instructions after it
+  if (result != 0) {
+    end = RunEnd::Procedure;
+    goto finish;
+  }
+  NEXT();
+}
+
+  // --- generic forms ----------------------------------------------------------------------
+L_K_LOD:
+L_K_STO:
+L_K_ARITH:
+L_K_CONV:
+L_K_CMP:
+L_K_ARR:
+L_K_MOV:
+L_K_NLL:
+L_K_NEG:
+L_K_CAT: {
+  SYNC_OUT();
+  int status = kGoOn;
+  switch (pc->opcode()) {
+    case OP_LOD: status = lod(m, *pc); break;
+    case OP_STO: status = sto(m, *pc); break;
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: status = arith(m, *pc); break;
+    case OP_ITO: case OP_LTO: case OP_RTO: case OP_DTO: status = convert(m, *pc); break;
+    case OP_ARR: status = arr(m, *pc); break;
+    case OP_MOV: status = mov(m, *pc); break;
+    case OP_NLL: status = nll(m, *pc); break;
+    case OP_NEG: neg(m, *pc); break;
+    case OP_CAT: cat(m); break;
+    default: status = compare(m, *pc); break;
+  }
+  if (status == kStop) goto abandoned;
+  sp = m.sp;
+  nx = status == kSkipPar ? pc + 2 : pc + 1;
+  NEXT();
+}
+
+L_K_END:
+  goto finish;
+
+  // Between statements: reclaim the statement's temporaries, keep what
+  // scratch words still need, then the cheap message check; only when it
+  // fires, the window layer's process(). Then the op in nx.
+statementEnd:
+  strings.resetTemps(reclaimTo);
+  if (m.scratchTemps_) keepScratchTemps(m, reclaimTo);
+  if constexpr (kMode != ExecMode::NoMessageChecks) {
+    if (countdown == 0 || *queued) {
+      countdown = m.pump.interval ? m.pump.interval : 1;
+      if (m.pump.process) {
+        pc = nx;
+        SYNC_OUT();
+        m.countdown_ = countdown;
+        bool goOn = processMessages(m);
+        countdown = m.countdown_;
+        queued = m.pump.queued ? m.pump.queued : &kNothing;
+        if (!goOn) goto abandoned;
+        SYNC_IN();
+        nx = pc;
+        landing = nx;
+      }
+    }
+  }
+  pc = nx;
+  DISPATCH();
 
 overflow:
   m.sp = sp;
@@ -607,6 +733,9 @@ overflow:
   goto abandoned;
 fpError:
   m.floatingPointError();
+  goto abandoned;
+limitReached: __attribute__((unused));
+  m.abandoned_ = true;
 abandoned:
   end = RunEnd::Abandoned;
   result = 0;
@@ -631,7 +760,25 @@ finish:
     m.runtime_->runEnded(m);
   }
   return result;
+#undef TARGET
+#undef JUMP_TO
+#undef SYNC_OUT
+#undef SYNC_IN
+#undef DISPATCH
+#undef NEXT
+#undef STEP
+#undef PUSH_CHECK
+#undef INT_ARITH
+#undef LONG_ARITH
+#undef FLOAT_ARITH
+#undef INT_COMPARE
+#undef LONG_COMPARE
+#undef FLOAT_COMPARE
 }
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 // --- generic forms ------------------------------------------------------------------------
 

@@ -76,14 +76,6 @@ bool ArrayStore::allocateAll(DataArea& data) {
   return true;
 }
 
-uint16_t* ArrayStore::block(uint16_t handle, uint32_t* sizeWords) {
-  if (handle == 0 || handle > kEntries) return nullptr;
-  auto& b = blocks_[handle - 1u];
-  if (b.empty()) return nullptr;
-  if (sizeWords) *sizeWords = static_cast<uint32_t>(b.size()) - kTailWords;
-  return b.data();
-}
-
 // --- events ----------------------------------------------------------------
 
 bool EventTable::registerHandler(int16_t code, uint16_t instruction) {

@@ -145,7 +145,13 @@ class ArrayStore {
 
   // The block a handle names; nullptr for 0 or a handle of no live block.
   // *sizeWords receives the block's size (without its tail words).
-  uint16_t* block(uint16_t handle, uint32_t* sizeWords);
+  uint16_t* block(uint16_t handle, uint32_t* sizeWords) {
+    if (handle == 0 || handle > kEntries) return nullptr;
+    auto& b = blocks_[handle - 1u];
+    if (b.empty()) return nullptr;
+    if (sizeWords) *sizeWords = static_cast<uint32_t>(b.size()) - kTailWords;
+    return b.data();
+  }
 
  private:
   std::array<ArrayEntry, kEntries> entries_{};

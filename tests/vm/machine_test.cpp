@@ -367,9 +367,8 @@ TEST_P(MachineTest, ExhaustionGives8000OnceAndTheEmptyString) {
   EXPECT_EQ(m->errorValue, 8000);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0], "Runtime-Error:  string space overflow");
-  uint32_t size = 0;
-  uint16_t* block = image->arrays.block(image->data[desc], &size);
-  ASSERT_NE(block, nullptr);
+  std::vector<uint16_t> block = elements(desc);
+  ASSERT_EQ(block.size(), 100u);
   EXPECT_EQ(image->strings.text(block[0]), std::string(255, 'x'));
   EXPECT_EQ(block[99], 0);  // no room: the empty string
   EXPECT_EQ(m->lastRunEnd(), RunEnd::Instruction);
@@ -597,9 +596,9 @@ TEST_P(MachineTest, ArrayElementsOfEveryType) {
   EXPECT_EQ(integer(i2), -9);
   EXPECT_EQ(doubleAt(d3), 2.5);
   EXPECT_EQ(text(s1), "second");
-  uint32_t size = 0;
-  uint16_t first = image->arrays.block(image->data[strs], &size)[0];
-  EXPECT_TRUE(image->strings.isHeapBlock(first));
+  std::vector<uint16_t> block = elements(strs);
+  ASSERT_EQ(block.size(), 2u);
+  EXPECT_TRUE(image->strings.isHeapBlock(block[0]));
   EXPECT_EQ(m->sp, MachineState::kStackTop);
 }
 
@@ -834,9 +833,8 @@ TEST_P(MachineTest, VarParametersReachElementsGlobalsAndLocals) {
   a.call(withLocal);
   a.stop();
   run(entry);
-  uint32_t size = 0;
-  uint16_t* block = image->arrays.block(image->data[desc], &size);
-  ASSERT_NE(block, nullptr);
+  std::vector<uint16_t> block = elements(desc);
+  ASSERT_EQ(block.size(), 6u);
   EXPECT_EQ(static_cast<int16_t>(block[2]), 12);  // (2, 1) at offset 2
   EXPECT_EQ(static_cast<int16_t>(block[5]), 1);   // (3, 2) at offset 5
   EXPECT_EQ(integer(g), 6);
@@ -879,8 +877,8 @@ TEST_P(MachineTest, ResultRegisterReachesVariablesElementsAndLocals) {
   a.lod(T_INTEGER, v);
   a.stop();
   run();
-  uint32_t size = 0;
-  uint16_t* block = image->arrays.block(image->data[desc], &size);
+  std::vector<uint16_t> block = elements(desc);
+  ASSERT_EQ(block.size(), 4u);
   EXPECT_EQ(block[2], 100);
   EXPECT_EQ(integer(v), 100);  // the local's result, assigned last
   EXPECT_EQ(m->sp, MachineState::kStackTop);

@@ -82,6 +82,12 @@ class VmTest : public ::testing::TestWithParam<bool> {
   int32_t longAt(uint16_t i) const { return image->data.longValue(i); }
   float realAt(uint16_t i) const { return image->data.real(i); }
   double doubleAt(uint16_t i) const { return image->data.doubleValue(i); }
+  // The words of the array block a descriptor names (empty when none).
+  std::vector<uint16_t> elements(uint16_t descriptor) {
+    uint32_t size = 0;
+    uint16_t* block = image->arrays.block(image->data[descriptor], &size);
+    return block ? std::vector<uint16_t>(block, block + size) : std::vector<uint16_t>{};
+  }
   std::string text(uint16_t var) const { return std::string(image->strings.text(image->data[var])); }
 };
 
