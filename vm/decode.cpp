@@ -94,6 +94,72 @@ uint8_t specialisedConversion(uint8_t op, uint8_t t, uint8_t r) {
   return kTable[op - OP_ITO][t];
 }
 
+// Words a plain push (global or local) moves; 0 for any other kind.
+int plainPushWords(uint8_t kind) {
+  switch (kind) {
+    case K_STO1: case K_STO1_L: return 1;
+    case K_STO2: case K_STO2_L: return 2;
+    case K_STO4: case K_STO4_L: return 4;
+    default: return 0;
+  }
+}
+
+// Position of an operator among the fused kinds (the order of the P2 and P1
+// rows in decode.h), and the words of its operands; -1 when it does not fuse.
+int fusedIndex(uint8_t kind, int* words) {
+  int i = -1;
+  if (kind >= K_ADD_I && kind <= K_DIV_I) i = kind - K_ADD_I;
+  else if (kind == K_AND) i = 4;
+  else if (kind == K_OR) i = 5;
+  else if (kind >= K_EQL_I && kind <= K_GEQ_I) i = 6 + (kind - K_EQL_I);
+  else if (kind >= K_ADD_L && kind <= K_DIV_L) i = 12 + (kind - K_ADD_L);
+  else if (kind >= K_EQL_L && kind <= K_GEQ_L) i = 16 + (kind - K_EQL_L);
+  else if (kind >= K_ADD_R && kind <= K_DIV_R) i = 22 + (kind - K_ADD_R);
+  else if (kind >= K_EQL_R && kind <= K_GEQ_R) i = 26 + (kind - K_EQL_R);
+  else if (kind >= K_ADD_D && kind <= K_DIV_D) i = 32 + (kind - K_ADD_D);
+  else if (kind >= K_EQL_D && kind <= K_GEQ_D) i = 36 + (kind - K_EQL_D);
+  *words = i < 0 ? 0 : i < 12 ? 1 : i < 32 ? 2 : 4;
+  return i;
+}
+static_assert(K_P2_GEQ_D - K_P2_ADD_I == 41 && K_P1_GEQ_D - K_P1_ADD_I == 41);
+
+// Fuses the chained pushes at i with the operator after them.
+void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  DecodedOp& first = ops[i];
+  int words = plainPushWords(first.kind);
+  if (words == 0 || !first.chained() || i + 1 >= size) return;
+  const DecodedOp& second = ops[i + 1];
+  int opWords = 0;
+  if (plainPushWords(second.kind) == words && second.chained() && i + 2 < size) {
+    const DecodedOp& third = ops[i + 2];
+    if (third.chained() && i + 3 < size && ops[i + 3].kind == K_JZ) {
+      static constexpr struct {
+        uint8_t first;
+        int words;
+        uint8_t fused;
+      } kCompares[] = {{K_EQL_I, 1, K_P2J_EQL_I}, {K_EQL_L, 2, K_P2J_EQL_L},
+                       {K_EQL_R, 2, K_P2J_EQL_R}, {K_EQL_D, 4, K_P2J_EQL_D}};
+      for (const auto& c : kCompares) {
+        if (third.kind >= c.first && third.kind < c.first + 6 && words == c.words) {
+          first.kind = static_cast<uint8_t>(c.fused + (third.kind - c.first));
+          return;
+        }
+      }
+    }
+    int k = fusedIndex(third.kind, &opWords);
+    if (k >= 0 && opWords == words) {
+      first.kind = static_cast<uint8_t>(K_P2_ADD_I + k);
+      return;
+    }
+  }
+  if (words == 1 && second.kind == K_ARR1) {
+    first.kind = K_P1_ARR1;
+    return;
+  }
+  int k = fusedIndex(second.kind, &opWords);
+  if (k >= 0 && opWords == words) first.kind = static_cast<uint8_t>(K_P1_ADD_I + k);
+}
+
 }  // namespace
 
 DecodedOp DecodedCode::decode(PcodeInstruction ins, uint16_t nextOperand, bool specialise) {
@@ -134,7 +200,7 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, uint16_t nextOperand, bool s
     d.regSource = REG_RECORDED;
   } else if (computesIndex && r != 0) {
     bool specialisedLocal = d.kind >= K_STO1 && d.kind != K_STO1_A && d.kind != K_LOD1_A &&
-                            r == R_LOCAL;
+                            r == R_LOCAL;  // (fused kinds start from these)
     d.regSource = specialisedLocal ? REG_OPERAND_FRAME : REG_RECORDED;
   }
   return d;
@@ -146,6 +212,9 @@ void DecodedCode::rebuild(const CodeArea& code, bool specialise) {
   for (uint32_t i = 0; i < size_; ++i) {
     uint16_t next = i + 1 < size_ ? code[i + 1].operand() : 0;
     ops_[i] = decode(code[i], next, specialise);
+  }
+  if (specialise) {
+    for (uint32_t i = 0; i < size_; ++i) fuse(ops_, i, size_);
   }
   generation_ = code.generation();
   specialised_ = specialise;

@@ -55,7 +55,35 @@ namespace corvane {
   /* 1-dimensional ARR without flags */                                           \
   X(K_ARR1)                                                                       \
   /* one word of an array element (arraycode flag only) */                        \
-  X(K_STO1_A) X(K_LOD1_A)
+  X(K_STO1_A) X(K_LOD1_A)                                                         \
+  /* Fused: push a, push b, operator (P2) and push b, operator (P1), the */       \
+  /* pushes plain or local. At the first instruction; the others keep theirs. */  \
+  X(K_P2_ADD_I) X(K_P2_SUB_I) X(K_P2_MUL_I) X(K_P2_DIV_I) X(K_P2_AND_I)         \
+  X(K_P2_OR_I) X(K_P2_EQL_I) X(K_P2_NEQ_I) X(K_P2_LSS_I) X(K_P2_LEQ_I)          \
+  X(K_P2_GTR_I) X(K_P2_GEQ_I) X(K_P2_ADD_L) X(K_P2_SUB_L) X(K_P2_MUL_L)         \
+  X(K_P2_DIV_L) X(K_P2_EQL_L) X(K_P2_NEQ_L) X(K_P2_LSS_L) X(K_P2_LEQ_L)         \
+  X(K_P2_GTR_L) X(K_P2_GEQ_L) X(K_P2_ADD_R) X(K_P2_SUB_R) X(K_P2_MUL_R)         \
+  X(K_P2_DIV_R) X(K_P2_EQL_R) X(K_P2_NEQ_R) X(K_P2_LSS_R) X(K_P2_LEQ_R)         \
+  X(K_P2_GTR_R) X(K_P2_GEQ_R) X(K_P2_ADD_D) X(K_P2_SUB_D) X(K_P2_MUL_D)         \
+  X(K_P2_DIV_D) X(K_P2_EQL_D) X(K_P2_NEQ_D) X(K_P2_LSS_D) X(K_P2_LEQ_D)         \
+  X(K_P2_GTR_D) X(K_P2_GEQ_D)                                                   \
+  X(K_P1_ADD_I) X(K_P1_SUB_I) X(K_P1_MUL_I) X(K_P1_DIV_I) X(K_P1_AND_I)         \
+  X(K_P1_OR_I) X(K_P1_EQL_I) X(K_P1_NEQ_I) X(K_P1_LSS_I) X(K_P1_LEQ_I)          \
+  X(K_P1_GTR_I) X(K_P1_GEQ_I) X(K_P1_ADD_L) X(K_P1_SUB_L) X(K_P1_MUL_L)         \
+  X(K_P1_DIV_L) X(K_P1_EQL_L) X(K_P1_NEQ_L) X(K_P1_LSS_L) X(K_P1_LEQ_L)         \
+  X(K_P1_GTR_L) X(K_P1_GEQ_L) X(K_P1_ADD_R) X(K_P1_SUB_R) X(K_P1_MUL_R)         \
+  X(K_P1_DIV_R) X(K_P1_EQL_R) X(K_P1_NEQ_R) X(K_P1_LSS_R) X(K_P1_LEQ_R)         \
+  X(K_P1_GTR_R) X(K_P1_GEQ_R) X(K_P1_ADD_D) X(K_P1_SUB_D) X(K_P1_MUL_D)         \
+  X(K_P1_DIV_D) X(K_P1_EQL_D) X(K_P1_NEQ_D) X(K_P1_LSS_D) X(K_P1_LEQ_D)         \
+  X(K_P1_GTR_D) X(K_P1_GEQ_D)                                                   \
+  /* push a, push b, comparison, JZ */                                          \
+  X(K_P2J_EQL_I) X(K_P2J_NEQ_I) X(K_P2J_LSS_I) X(K_P2J_LEQ_I) X(K_P2J_GTR_I)    \
+  X(K_P2J_GEQ_I) X(K_P2J_EQL_L) X(K_P2J_NEQ_L) X(K_P2J_LSS_L) X(K_P2J_LEQ_L)    \
+  X(K_P2J_GTR_L) X(K_P2J_GEQ_L) X(K_P2J_EQL_R) X(K_P2J_NEQ_R) X(K_P2J_LSS_R)    \
+  X(K_P2J_LEQ_R) X(K_P2J_GTR_R) X(K_P2J_GEQ_R) X(K_P2J_EQL_D) X(K_P2J_NEQ_D)    \
+  X(K_P2J_LSS_D) X(K_P2J_LEQ_D) X(K_P2J_GTR_D) X(K_P2J_GEQ_D)                   \
+  /* push a subscript, 1-dimensional ARR */                                     \
+  X(K_P1_ARR1)
 
 enum OpKind : uint8_t {
 #define CORVANE_KIND_ENUM(k) k,

@@ -264,9 +264,9 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   // temporaries are reclaimed and the cheap message check is made inline;
   // statementEnd does the rest when scratch words hold temporaries or the
   // check fires. Then the next op.
-#define STATEMENT_END_SLOW()                                                   \
-  ((kMode != ExecMode::NoMessageChecks && (--countdown == 0 || *queued != 0)) || \
-   m.scratchTemps_ != 0)
+#define STATEMENT_END_SLOW()                                                     \
+  ((kMode != ExecMode::NoMessageChecks ? ((--countdown == 0) | (*queued != 0)) : false) | \
+   (m.scratchTemps_ != 0))
 #define NEXT()                                                           \
   do {                                                                   \
     if (!(pc->code & kChainedBit)) {                                     \
@@ -546,6 +546,238 @@ L_K_LOD1_A: {
   sp = static_cast<uint16_t>(sp + 2);
   STEP();
 }
+
+  // --- fused ops: the pushes of an expression with its operator -------------------------
+  // A push's operand, plain or relative to the frame pointer (its local flag).
+#define OPND(p) \
+  at(w, (p)->operand + (fp & static_cast<uint16_t>(0u - ((static_cast<unsigned>((p)->typeFlags) >> 6) & 1u))))
+#define P2_FUSED_I(kind, EXPR)                                                \
+  L_##kind : {                                                                \
+    PUSH_CHECK(2);                                                            \
+    uint16_t a_ = *OPND(pc), b_ = *OPND(pc + 1);                              \
+    --sp;                                                                     \
+    w[sp] = (EXPR);                                                           \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+#define P1_FUSED_I(kind, EXPR)                                                \
+  L_##kind : {                                                                \
+    PUSH_CHECK(1);                                                            \
+    uint16_t a_ = w[sp], b_ = *OPND(pc);                                      \
+    w[sp] = (EXPR);                                                           \
+    pc += 1;                                                                  \
+    STEP();                                                                   \
+  }
+#define P2_FUSED_L_ARITH(kind, EXPR)                                          \
+  L_##kind : {                                                                \
+    PUSH_CHECK(4);                                                            \
+    uint32_t a_ = ld<uint32_t>(OPND(pc)), b_ = ld<uint32_t>(OPND(pc + 1));    \
+    sp = static_cast<uint16_t>(sp - 2);                                       \
+    st(w + sp, static_cast<uint32_t>(EXPR));                                  \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+#define P1_FUSED_L_ARITH(kind, EXPR)                                          \
+  L_##kind : {                                                                \
+    PUSH_CHECK(2);                                                            \
+    uint32_t a_ = ld<uint32_t>(w + sp), b_ = ld<uint32_t>(OPND(pc));          \
+    st(w + sp, static_cast<uint32_t>(EXPR));                                  \
+    pc += 1;                                                                  \
+    STEP();                                                                   \
+  }
+#define P2_FUSED_L_CMP(kind, EXPR)                                            \
+  L_##kind : {                                                                \
+    PUSH_CHECK(4);                                                            \
+    uint32_t a_ = ld<uint32_t>(OPND(pc)), b_ = ld<uint32_t>(OPND(pc + 1));    \
+    --sp;                                                                     \
+    w[sp] = truth(EXPR);                                                      \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+#define P1_FUSED_L_CMP(kind, EXPR)                                            \
+  L_##kind : {                                                                \
+    PUSH_CHECK(2);                                                            \
+    uint32_t a_ = ld<uint32_t>(w + sp), b_ = ld<uint32_t>(OPND(pc));          \
+    ++sp;                                                                     \
+    w[sp] = truth(EXPR);                                                      \
+    pc += 1;                                                                  \
+    STEP();                                                                   \
+  }
+#define P2_FUSED_F_ARITH(kind, F, W, OP)                                      \
+  L_##kind : {                                                                \
+    PUSH_CHECK(2 * (W));                                                      \
+    F a_ = ld<F>(OPND(pc)), b_ = ld<F>(OPND(pc + 1)), r_;                     \
+    if (!floatArith(OP, a_, b_, &r_)) goto fpError;                           \
+    sp = static_cast<uint16_t>(sp - (W));                                     \
+    st(w + sp, r_);                                                           \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+#define P1_FUSED_F_ARITH(kind, F, W, OP)                                      \
+  L_##kind : {                                                                \
+    PUSH_CHECK(W);                                                            \
+    F a_ = ld<F>(w + sp), b_ = ld<F>(OPND(pc)), r_;                           \
+    if (!floatArith(OP, a_, b_, &r_)) goto fpError;                           \
+    st(w + sp, r_);                                                           \
+    pc += 1;                                                                  \
+    STEP();                                                                   \
+  }
+#define P2_FUSED_F_CMP(kind, F, W, EXPR)                                      \
+  L_##kind : {                                                                \
+    PUSH_CHECK(2 * (W));                                                      \
+    F a_ = ld<F>(OPND(pc)), b_ = ld<F>(OPND(pc + 1));                         \
+    if (std::isnan(a_) || std::isnan(b_)) goto fpError;                       \
+    --sp;                                                                     \
+    w[sp] = truth(EXPR);                                                      \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+#define P1_FUSED_F_CMP(kind, F, W, EXPR)                                      \
+  L_##kind : {                                                                \
+    PUSH_CHECK(W);                                                            \
+    F a_ = ld<F>(w + sp), b_ = ld<F>(OPND(pc));                               \
+    if (std::isnan(a_) || std::isnan(b_)) goto fpError;                       \
+    sp = static_cast<uint16_t>(sp + (W) - 1);                                 \
+    w[sp] = truth(EXPR);                                                      \
+    pc += 1;                                                                  \
+    STEP();                                                                   \
+  }
+  P2_FUSED_I(K_P2_ADD_I, intArith(OP_ADD, a_, b_))
+  P2_FUSED_I(K_P2_SUB_I, intArith(OP_SUB, a_, b_))
+  P2_FUSED_I(K_P2_MUL_I, intArith(OP_MUL, a_, b_))
+  P2_FUSED_I(K_P2_DIV_I, intArith(OP_DIV, a_, b_))
+  P2_FUSED_I(K_P2_AND_I, static_cast<uint16_t>(a_ & b_))
+  P2_FUSED_I(K_P2_OR_I, static_cast<uint16_t>(a_ | b_))
+  P2_FUSED_I(K_P2_EQL_I, truth(static_cast<int16_t>(a_) == static_cast<int16_t>(b_)))
+  P2_FUSED_I(K_P2_NEQ_I, truth(static_cast<int16_t>(a_) != static_cast<int16_t>(b_)))
+  P2_FUSED_I(K_P2_LSS_I, truth(static_cast<int16_t>(a_) < static_cast<int16_t>(b_)))
+  P2_FUSED_I(K_P2_LEQ_I, truth(static_cast<int16_t>(a_) <= static_cast<int16_t>(b_)))
+  P2_FUSED_I(K_P2_GTR_I, truth(static_cast<int16_t>(a_) > static_cast<int16_t>(b_)))
+  P2_FUSED_I(K_P2_GEQ_I, truth(static_cast<int16_t>(a_) >= static_cast<int16_t>(b_)))
+  P2_FUSED_L_ARITH(K_P2_ADD_L, longArith(OP_ADD, a_, b_))
+  P2_FUSED_L_ARITH(K_P2_SUB_L, longArith(OP_SUB, a_, b_))
+  P2_FUSED_L_ARITH(K_P2_MUL_L, longArith(OP_MUL, a_, b_))
+  P2_FUSED_L_ARITH(K_P2_DIV_L, longArith(OP_DIV, a_, b_))
+  P2_FUSED_L_CMP(K_P2_EQL_L, static_cast<int32_t>(a_) == static_cast<int32_t>(b_))
+  P2_FUSED_L_CMP(K_P2_NEQ_L, static_cast<int32_t>(a_) != static_cast<int32_t>(b_))
+  P2_FUSED_L_CMP(K_P2_LSS_L, static_cast<int32_t>(a_) < static_cast<int32_t>(b_))
+  P2_FUSED_L_CMP(K_P2_LEQ_L, static_cast<int32_t>(a_) <= static_cast<int32_t>(b_))
+  P2_FUSED_L_CMP(K_P2_GTR_L, static_cast<int32_t>(a_) > static_cast<int32_t>(b_))
+  P2_FUSED_L_CMP(K_P2_GEQ_L, static_cast<int32_t>(a_) >= static_cast<int32_t>(b_))
+  P2_FUSED_F_ARITH(K_P2_ADD_R, float, 2, OP_ADD)
+  P2_FUSED_F_ARITH(K_P2_SUB_R, float, 2, OP_SUB)
+  P2_FUSED_F_ARITH(K_P2_MUL_R, float, 2, OP_MUL)
+  P2_FUSED_F_ARITH(K_P2_DIV_R, float, 2, OP_DIV)
+  P2_FUSED_F_CMP(K_P2_EQL_R, float, 2, a_ == b_)
+  P2_FUSED_F_CMP(K_P2_NEQ_R, float, 2, a_ != b_)
+  P2_FUSED_F_CMP(K_P2_LSS_R, float, 2, a_ < b_)
+  P2_FUSED_F_CMP(K_P2_LEQ_R, float, 2, a_ <= b_)
+  P2_FUSED_F_CMP(K_P2_GTR_R, float, 2, a_ > b_)
+  P2_FUSED_F_CMP(K_P2_GEQ_R, float, 2, a_ >= b_)
+  P2_FUSED_F_ARITH(K_P2_ADD_D, double, 4, OP_ADD)
+  P2_FUSED_F_ARITH(K_P2_SUB_D, double, 4, OP_SUB)
+  P2_FUSED_F_ARITH(K_P2_MUL_D, double, 4, OP_MUL)
+  P2_FUSED_F_ARITH(K_P2_DIV_D, double, 4, OP_DIV)
+  P2_FUSED_F_CMP(K_P2_EQL_D, double, 4, a_ == b_)
+  P2_FUSED_F_CMP(K_P2_NEQ_D, double, 4, a_ != b_)
+  P2_FUSED_F_CMP(K_P2_LSS_D, double, 4, a_ < b_)
+  P2_FUSED_F_CMP(K_P2_LEQ_D, double, 4, a_ <= b_)
+  P2_FUSED_F_CMP(K_P2_GTR_D, double, 4, a_ > b_)
+  P2_FUSED_F_CMP(K_P2_GEQ_D, double, 4, a_ >= b_)
+  P1_FUSED_I(K_P1_ADD_I, intArith(OP_ADD, a_, b_))
+  P1_FUSED_I(K_P1_SUB_I, intArith(OP_SUB, a_, b_))
+  P1_FUSED_I(K_P1_MUL_I, intArith(OP_MUL, a_, b_))
+  P1_FUSED_I(K_P1_DIV_I, intArith(OP_DIV, a_, b_))
+  P1_FUSED_I(K_P1_AND_I, static_cast<uint16_t>(a_ & b_))
+  P1_FUSED_I(K_P1_OR_I, static_cast<uint16_t>(a_ | b_))
+  P1_FUSED_I(K_P1_EQL_I, truth(static_cast<int16_t>(a_) == static_cast<int16_t>(b_)))
+  P1_FUSED_I(K_P1_NEQ_I, truth(static_cast<int16_t>(a_) != static_cast<int16_t>(b_)))
+  P1_FUSED_I(K_P1_LSS_I, truth(static_cast<int16_t>(a_) < static_cast<int16_t>(b_)))
+  P1_FUSED_I(K_P1_LEQ_I, truth(static_cast<int16_t>(a_) <= static_cast<int16_t>(b_)))
+  P1_FUSED_I(K_P1_GTR_I, truth(static_cast<int16_t>(a_) > static_cast<int16_t>(b_)))
+  P1_FUSED_I(K_P1_GEQ_I, truth(static_cast<int16_t>(a_) >= static_cast<int16_t>(b_)))
+  P1_FUSED_L_ARITH(K_P1_ADD_L, longArith(OP_ADD, a_, b_))
+  P1_FUSED_L_ARITH(K_P1_SUB_L, longArith(OP_SUB, a_, b_))
+  P1_FUSED_L_ARITH(K_P1_MUL_L, longArith(OP_MUL, a_, b_))
+  P1_FUSED_L_ARITH(K_P1_DIV_L, longArith(OP_DIV, a_, b_))
+  P1_FUSED_L_CMP(K_P1_EQL_L, static_cast<int32_t>(a_) == static_cast<int32_t>(b_))
+  P1_FUSED_L_CMP(K_P1_NEQ_L, static_cast<int32_t>(a_) != static_cast<int32_t>(b_))
+  P1_FUSED_L_CMP(K_P1_LSS_L, static_cast<int32_t>(a_) < static_cast<int32_t>(b_))
+  P1_FUSED_L_CMP(K_P1_LEQ_L, static_cast<int32_t>(a_) <= static_cast<int32_t>(b_))
+  P1_FUSED_L_CMP(K_P1_GTR_L, static_cast<int32_t>(a_) > static_cast<int32_t>(b_))
+  P1_FUSED_L_CMP(K_P1_GEQ_L, static_cast<int32_t>(a_) >= static_cast<int32_t>(b_))
+  P1_FUSED_F_ARITH(K_P1_ADD_R, float, 2, OP_ADD)
+  P1_FUSED_F_ARITH(K_P1_SUB_R, float, 2, OP_SUB)
+  P1_FUSED_F_ARITH(K_P1_MUL_R, float, 2, OP_MUL)
+  P1_FUSED_F_ARITH(K_P1_DIV_R, float, 2, OP_DIV)
+  P1_FUSED_F_CMP(K_P1_EQL_R, float, 2, a_ == b_)
+  P1_FUSED_F_CMP(K_P1_NEQ_R, float, 2, a_ != b_)
+  P1_FUSED_F_CMP(K_P1_LSS_R, float, 2, a_ < b_)
+  P1_FUSED_F_CMP(K_P1_LEQ_R, float, 2, a_ <= b_)
+  P1_FUSED_F_CMP(K_P1_GTR_R, float, 2, a_ > b_)
+  P1_FUSED_F_CMP(K_P1_GEQ_R, float, 2, a_ >= b_)
+  P1_FUSED_F_ARITH(K_P1_ADD_D, double, 4, OP_ADD)
+  P1_FUSED_F_ARITH(K_P1_SUB_D, double, 4, OP_SUB)
+  P1_FUSED_F_ARITH(K_P1_MUL_D, double, 4, OP_MUL)
+  P1_FUSED_F_ARITH(K_P1_DIV_D, double, 4, OP_DIV)
+  P1_FUSED_F_CMP(K_P1_EQL_D, double, 4, a_ == b_)
+  P1_FUSED_F_CMP(K_P1_NEQ_D, double, 4, a_ != b_)
+  P1_FUSED_F_CMP(K_P1_LSS_D, double, 4, a_ < b_)
+  P1_FUSED_F_CMP(K_P1_LEQ_D, double, 4, a_ <= b_)
+  P1_FUSED_F_CMP(K_P1_GTR_D, double, 4, a_ > b_)
+  P1_FUSED_F_CMP(K_P1_GEQ_D, double, 4, a_ >= b_)
+  // push a, push b, compare, JZ: the comparison decides the jump.
+#define P2J_FUSED(kind, T, W, NANCHECK, REL)                                  \
+  L_##kind : {                                                                \
+    PUSH_CHECK(2 * (W));                                                      \
+    T a_ = ld<T>(OPND(pc)), b_ = ld<T>(OPND(pc + 1));                         \
+    if (NANCHECK && (std::isnan(static_cast<double>(a_)) ||                    \
+                     std::isnan(static_cast<double>(b_))))                     \
+      goto fpError;                                                           \
+    pc += 3; /* the JZ */                                                     \
+    if (a_ REL b_) {                                                          \
+      nx = pc + 1;                                                            \
+    } else {                                                                  \
+      JUMP_TO(pc->operand);                                                   \
+    }                                                                         \
+    NEXT();                                                                   \
+  }
+#define P2J_ALL(suffix, T, W, NANCHECK)                          \
+  P2J_FUSED(K_P2J_EQL_##suffix, T, W, NANCHECK, ==)              \
+  P2J_FUSED(K_P2J_NEQ_##suffix, T, W, NANCHECK, !=)              \
+  P2J_FUSED(K_P2J_LSS_##suffix, T, W, NANCHECK, <)               \
+  P2J_FUSED(K_P2J_LEQ_##suffix, T, W, NANCHECK, <=)              \
+  P2J_FUSED(K_P2J_GTR_##suffix, T, W, NANCHECK, >)               \
+  P2J_FUSED(K_P2J_GEQ_##suffix, T, W, NANCHECK, >=)
+  P2J_ALL(I, int16_t, 1u, false)
+  P2J_ALL(L, int32_t, 2u, false)
+  P2J_ALL(R, float, 2u, true)
+  P2J_ALL(D, double, 4u, true)
+L_K_P1_ARR1: {
+  // A subscript pushed for a 1-dimensional array, in range: the offset.
+  PUSH_CHECK(1);
+  uint16_t s = *OPND(pc);
+  uint16_t desc = (pc + 1)->operand;
+  --sp;
+  w[sp] = s;
+  ++pc;
+  if (*at(w, desc + 1u) != 1 || s < 1 || s > *at(w, desc + 3u)) goto L_K_ARR;
+  w[sp] = static_cast<uint16_t>((s - 1u) * *at(w, desc + 2u));
+  STEP();
+}
+#undef P2J_FUSED
+#undef P2J_ALL
+#undef OPND
+#undef P2_FUSED_I
+#undef P1_FUSED_I
+#undef P2_FUSED_L_ARITH
+#undef P1_FUSED_L_ARITH
+#undef P2_FUSED_L_CMP
+#undef P1_FUSED_L_CMP
+#undef P2_FUSED_F_ARITH
+#undef P1_FUSED_F_ARITH
+#undef P2_FUSED_F_CMP
+#undef P1_FUSED_F_CMP
 
   // --- control --------------------------------------------------------------------------
 L_K_NOP:

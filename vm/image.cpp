@@ -42,6 +42,7 @@ bool ArrayStore::registerArray(uint32_t sizeWords, uint16_t descriptor) {
 void ArrayStore::clear() {
   entries_.fill(ArrayEntry{});
   for (auto& b : blocks_) std::vector<uint16_t>().swap(b);
+  live_.fill(BlockRef{});
 }
 
 void ArrayStore::releaseAll(DataArea& data) {
@@ -52,6 +53,7 @@ void ArrayStore::releaseAll(DataArea& data) {
       e.handle = 0;
     }
     std::vector<uint16_t>().swap(blocks_[i]);
+    live_[i] = BlockRef{};
   }
 }
 
@@ -66,6 +68,7 @@ bool ArrayStore::allocateAll(DataArea& data) {
     }
     try {
       blocks_[i].assign(e.sizeWords + kTailWords, 0);
+      live_[i] = BlockRef{blocks_[i].data(), e.sizeWords};
     } catch (const std::bad_alloc&) {
       releaseAll(data);
       return false;

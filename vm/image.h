@@ -147,15 +147,21 @@ class ArrayStore {
   // *sizeWords receives the block's size (without its tail words).
   uint16_t* block(uint16_t handle, uint32_t* sizeWords) {
     if (handle == 0 || handle > kEntries) return nullptr;
-    auto& b = blocks_[handle - 1u];
-    if (b.empty()) return nullptr;
-    if (sizeWords) *sizeWords = static_cast<uint32_t>(b.size()) - kTailWords;
-    return b.data();
+    const BlockRef& b = live_[handle - 1u];
+    if (sizeWords) *sizeWords = b.size;
+    return b.data;
   }
 
  private:
   std::array<ArrayEntry, kEntries> entries_{};
   std::array<std::vector<uint16_t>, kEntries> blocks_{};
+  // The live blocks by handle - 1 (null when none), for the interpreter's
+  // element accesses.
+  struct BlockRef {
+    uint16_t* data = nullptr;
+    uint32_t size = 0;
+  };
+  std::array<BlockRef, kEntries> live_{};
 };
 
 // --- events ----------------------------------------------------------------

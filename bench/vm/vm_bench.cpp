@@ -7,6 +7,8 @@
 // per-statement message check.
 //
 //   vm_bench [--quick] [--only LOOP]   (--quick: fewer samples)
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -241,8 +243,11 @@ double timeShape(const Shape& shape, int samples, bool messageChecks) {
   return median(t);
 }
 
+// Instructions of the image executed in one run (generic decoding counts
+// every instruction, a fused op counts as one).
 uint64_t instructionsPerRun(const Shape& shape) {
   Machine vm(shape);
+  vm.m->specialise = false;
   vm.image->prepareRun();
   uint64_t executed = 0;
   runMachineCounted(*vm.m, false, ~uint64_t{0} >> 1, &executed);
@@ -274,31 +279,45 @@ int main(int argc, char** argv) {
     if (arg == "--only" && i + 1 < argc) only = argv[++i];
   }
   int samples = quick ? 3 : 9;
+  // One processor for this process and the Lua runs it starts, so that both
+  // sides see the same core.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof one, &one);
+
+  std::printf("medians of %d samples, each side timed in turn on one processor\n", samples);
   std::printf("%-10s %11s %8s %10s %10s %7s\n", "loop", "instr/pass", "Minstr/s", "ns/pass",
               "Lua ns", "x Lua");
   bool allWithin = true;
   for (const Shape& shape : kShapes) {
     if (!only.empty() && only != shape.name) continue;
-    double ours = timeShape(shape, samples, true);
-    double lua = luaSecondsPerPass(shape, samples);
+    timeShape(shape, 1, true);  // warm up
+    std::vector<double> ours, lua, ratio;
+    for (int i = 0; i < samples; ++i) {
+      ours.push_back(timeShape(shape, 1, true));
+      lua.push_back(luaSecondsPerPass(shape, 1));
+      ratio.push_back(lua.back() > 0 ? ours.back() / lua.back() : 1e9);
+    }
     double perPass = static_cast<double>(instructionsPerRun(shape)) / shape.passesPerRun;
-    double ratio = lua > 0 ? ours / lua : 0;
-    if (lua <= 0 || ratio > 2.0) allWithin = false;
+    double r = median(ratio);
+    if (r > 2.0) allWithin = false;
     std::printf("%-10s %11.1f %8.0f %10.2f %10.2f %7.2f\n", shape.name, perPass,
-                perPass / ours * 1e-6, ours * 1e9, lua * 1e9, ratio);
+                perPass / median(ours) * 1e-6, median(ours) * 1e9, median(lua) * 1e9, r);
   }
   if (!only.empty()) return 0;
   // The per-statement message check, on the integer loop (5 statements a
-  // pass): the loop with and without it, interleaved so drift hits both.
-  std::vector<double> with, without;
-  for (int i = 0; i < samples; ++i) {
+  // pass): the loop with and without it, in turn so that drift hits both.
+  std::vector<double> with, without, share;
+  for (int i = 0; i < 3 * samples; ++i) {
     with.push_back(timeShape(kShapes[0], 1, true));
     without.push_back(timeShape(kShapes[0], 1, false));
+    share.push_back((with.back() - without.back()) / with.back());
   }
-  double w = median(with), wo = median(without);
+  double cost = median(share);
   std::printf("message check: %.2f ns/pass with, %.2f without: %.1f %% of the integer loop\n",
-              w * 1e9, wo * 1e9, (w - wo) / w * 100);
+              median(with) * 1e9, median(without) * 1e9, cost * 100);
   std::printf("targets (each loop <= 2 x Lua, check < 5 %%): %s\n",
-              allWithin && (w - wo) / w < 0.05 ? "met" : "NOT met");
+              allWithin && cost < 0.05 ? "met" : "NOT met");
   return 0;
 }
