@@ -100,42 +100,29 @@ void MachineState::popValue(uint8_t t, uint16_t* words) {
   sp = static_cast<uint16_t>(sp + n);
 }
 
-void MachineState::pushLong(int32_t v) {
-  uint16_t w[2];
+namespace {
+template <class T>
+void pushAs(MachineState& m, uint8_t t, T v) {
+  uint16_t w[4] = {};
   std::memcpy(w, &v, sizeof v);
-  pushValue(T_LONG, w);
+  m.pushValue(t, w);
 }
-int32_t MachineState::popLong() {
-  uint16_t w[2];
-  popValue(T_LONG, w);
-  int32_t v;
+template <class T>
+T popAs(MachineState& m, uint8_t t) {
+  uint16_t w[4] = {};
+  m.popValue(t, w);
+  T v;
   std::memcpy(&v, w, sizeof v);
   return v;
 }
-void MachineState::pushReal(float v) {
-  uint16_t w[2];
-  std::memcpy(w, &v, sizeof v);
-  pushValue(T_REAL, w);
-}
-float MachineState::popReal() {
-  uint16_t w[2];
-  popValue(T_REAL, w);
-  float v;
-  std::memcpy(&v, w, sizeof v);
-  return v;
-}
-void MachineState::pushDouble(double v) {
-  uint16_t w[4];
-  std::memcpy(w, &v, sizeof v);
-  pushValue(T_DOUBLE, w);
-}
-double MachineState::popDouble() {
-  uint16_t w[4];
-  popValue(T_DOUBLE, w);
-  double v;
-  std::memcpy(&v, w, sizeof v);
-  return v;
-}
+}  // namespace
+
+void MachineState::pushLong(int32_t v) { pushAs(*this, T_LONG, v); }
+int32_t MachineState::popLong() { return popAs<int32_t>(*this, T_LONG); }
+void MachineState::pushReal(float v) { pushAs(*this, T_REAL, v); }
+float MachineState::popReal() { return popAs<float>(*this, T_REAL); }
+void MachineState::pushDouble(double v) { pushAs(*this, T_DOUBLE, v); }
+double MachineState::popDouble() { return popAs<double>(*this, T_DOUBLE); }
 
 // --- locations ----------------------------------------------------------------------
 

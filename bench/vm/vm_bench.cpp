@@ -166,30 +166,7 @@ void arrayLoop(Assembler& a) {
 // Main: R% = FIB%(20). A pass is one call.
 void recursion(Assembler& a) {
   uint16_t r = a.var();
-  uint16_t over = a.jmp(0);
-  uint16_t fib = a.sp(0);
-  a.sto(T_INTEGER, 2, R_LOCAL);
-  a.sto(T_INTEGER, a.integer(2));
-  a.op(OP_LSS, T_INTEGER);
-  uint16_t skip = a.jz(0);
-  a.sto(T_INTEGER, 2, R_LOCAL);
-  a.lod(T_INTEGER, 0);
-  a.ret(1);
-  a.patch(skip, a.here());
-  a.sto(T_INTEGER, 2, R_LOCAL);
-  a.sto(T_INTEGER, a.integer(1));
-  a.op(OP_SUB, T_INTEGER);
-  a.call(fib);
-  a.sto(T_INTEGER, 0);
-  a.sto(T_INTEGER, 2, R_LOCAL);
-  a.sto(T_INTEGER, a.integer(2));
-  a.op(OP_SUB, T_INTEGER);
-  a.call(fib);
-  a.sto(T_INTEGER, 0);
-  a.op(OP_ADD, T_INTEGER);
-  a.lod(T_INTEGER, 0);
-  a.ret(1);
-  a.patch(over, a.here());
+  uint16_t fib = a.fibonacci();
   a.sto(T_INTEGER, a.integer(20));
   a.call(fib);
   a.sto(T_INTEGER, 0);

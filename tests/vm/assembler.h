@@ -88,6 +88,33 @@ class Assembler {
     return emit(OP_SP, 0, 0, static_cast<uint16_t>(words), true);
   }
   void patch(uint16_t instruction, uint16_t operand) { img.code[instruction].setOperand(operand); }
+
+  // SUBROUTINE FIB%(N%): IF N% < 2 THEN RETURN N%: RETURN FIB%(N%-1) + FIB%(N%-2)
+  // Written where the code stands, jumped over; returns its first instruction.
+  uint16_t fibonacci() {
+    uint16_t over = jmp(0);
+    uint16_t fib = sp(0);
+    sto(T_INTEGER, 2, R_LOCAL);
+    sto(T_INTEGER, integer(2));
+    op(OP_LSS, T_INTEGER);
+    uint16_t skip = jz(0);
+    sto(T_INTEGER, 2, R_LOCAL);
+    lod(T_INTEGER, 0);
+    ret(1);
+    patch(skip, here());
+    for (int16_t k : {1, 2}) {
+      sto(T_INTEGER, 2, R_LOCAL);
+      sto(T_INTEGER, integer(k));
+      op(OP_SUB, T_INTEGER);
+      call(fib);
+      sto(T_INTEGER, 0);
+    }
+    op(OP_ADD, T_INTEGER);
+    lod(T_INTEGER, 0);
+    ret(1);
+    patch(over, here());
+    return fib;
+  }
 };
 
 }  // namespace corvane::testing

@@ -116,6 +116,55 @@ TEST_P(MachineTest, ArithmeticAndComparisons) {
   }
 }
 
+// IF a <op> b THEN F = 1, for every type (a comparison followed by JZ).
+TEST_P(MachineTest, ComparisonsThatDecideAJump) {
+  const BinaryCase cases[] = {
+      {OP_LSS, I(-2), I(1), kTrue},       {OP_GEQ, I(-2), I(1), kFalse},
+      {OP_EQL, L(70000), L(70000), kTrue}, {OP_GTR, L(-70000), L(5), kFalse},
+      {OP_LEQ, R(1.5f), R(1.5f), kTrue},  {OP_NEQ, R(1.5f), R(1.5f), kFalse},
+      {OP_GTR, D(1e300), D(-1), kTrue},   {OP_LSS, D(2), D(1), kFalse},
+  };
+  for (const BinaryCase& c : cases) {
+    SCOPED_TRACE(std::string(mnemonic(c.op)) + " " + show(c.left) + " " + show(c.right));
+    a.img.resetForCompile();
+    uint16_t flag = a.var();
+    uint16_t over = a.jmp(0);
+    // the operands as locals of a subroutine and as globals
+    uint16_t sub = a.sp(-8);
+    uint16_t n = static_cast<uint16_t>(typeWords(c.left.t));
+    a.sto(c.left.t, constantOf(c.left));
+    a.lod(c.left.t, static_cast<uint16_t>(0x10000 - n), R_LOCAL);
+    a.sto(c.right.t, constantOf(c.right));
+    a.lod(c.right.t, static_cast<uint16_t>(0x10000 - 2 * n), R_LOCAL);
+    a.sto(c.left.t, static_cast<uint16_t>(0x10000 - n), R_LOCAL);
+    a.sto(c.right.t, static_cast<uint16_t>(0x10000 - 2 * n), R_LOCAL);
+    a.op(c.op, c.left.t);
+    uint16_t skip = a.jz(0);
+    a.sto(T_INTEGER, flag);
+    a.sto(T_INTEGER, a.integer(1));
+    a.op(OP_ADD, T_INTEGER);
+    a.lod(T_INTEGER, flag);
+    a.patch(skip, a.here());
+    a.sp(8);
+    a.ret(0);
+    a.patch(over, a.here());
+    a.call(sub);
+    a.sto(c.left.t, constantOf(c.left));
+    a.sto(c.right.t, constantOf(c.right));
+    a.op(c.op, c.left.t);
+    uint16_t skip2 = a.jz(0);
+    a.sto(T_INTEGER, flag);
+    a.sto(T_INTEGER, a.integer(1));
+    a.op(OP_ADD, T_INTEGER);
+    a.lod(T_INTEGER, flag);
+    a.patch(skip2, a.here());
+    a.stop();
+    run();
+    EXPECT_EQ(integer(flag), c.expect == kTrue ? 2 : 0);
+    EXPECT_EQ(m->sp, MachineState::kStackTop);
+  }
+}
+
 TEST_P(MachineTest, OtherTypesDropTheRightOperandAndCompareFalse) {
   uint16_t result = a.var(2), cmp = a.var(), cmp2 = a.var();
   uint16_t k = a.constWords({1, 2});
@@ -561,6 +610,28 @@ TEST_P(MachineTest, ArrayOffsetsAndBadSubscripts) {
   editor.badSubscripts.clear();
   run();
   EXPECT_TRUE(editor.badSubscripts.empty());
+  // A one-dimensional array, the subscript from a variable.
+  a.img.resetForCompile();
+  editor.badSubscripts.clear();
+  m->lineNumberOption = true;
+  uint16_t vec = a.array({4}, 2);
+  uint16_t sub = a.var(), inRange = a.var(), outOfRange = a.var();
+  a.emit(OP_LINE, 0, 0, 30, true);
+  a.sto(T_INTEGER, a.integer(3));
+  a.lod(T_INTEGER, sub);
+  a.sto(T_INTEGER, sub);
+  a.emit(OP_ARR, 1, 0, vec);
+  a.lod(T_INTEGER, inRange);
+  a.sto(T_INTEGER, a.integer(5));
+  a.lod(T_INTEGER, sub);
+  a.sto(T_INTEGER, sub);
+  a.emit(OP_ARR, 1, 0, vec);
+  a.lod(T_INTEGER, outOfRange);
+  a.stop();
+  run();
+  EXPECT_EQ(integer(inRange), 4);
+  EXPECT_EQ(integer(outOfRange), 0);
+  EXPECT_EQ(editor.badSubscripts, (std::vector<RecordingEditor::Report>{{30, 1, 5}}));
 }
 
 TEST_P(MachineTest, ArrayElementsOfEveryType) {
@@ -659,33 +730,9 @@ TEST_P(MachineTest, CallAndReturnWithParametersAndLocals) {
   EXPECT_EQ(m->fp, MachineState::kStackTop);
 }
 
-// FIB%(N%) = N% if N% < 2, else FIB%(N% - 1) + FIB%(N% - 2)
 TEST_P(MachineTest, RecursionWithAResult) {
   uint16_t result = a.var();
-  uint16_t over = a.jmp(0);
-  uint16_t fib = a.sp(0);
-  a.sto(T_INTEGER, 2, R_LOCAL);
-  a.sto(T_INTEGER, a.integer(2));
-  a.op(OP_LSS, T_INTEGER);
-  uint16_t skip = a.jz(0);
-  a.sto(T_INTEGER, 2, R_LOCAL);
-  a.lod(T_INTEGER, 0);
-  a.ret(1);
-  a.patch(skip, a.here());
-  a.sto(T_INTEGER, 2, R_LOCAL);
-  a.sto(T_INTEGER, a.integer(1));
-  a.op(OP_SUB, T_INTEGER);
-  a.call(fib);
-  a.sto(T_INTEGER, 0);
-  a.sto(T_INTEGER, 2, R_LOCAL);
-  a.sto(T_INTEGER, a.integer(2));
-  a.op(OP_SUB, T_INTEGER);
-  a.call(fib);
-  a.sto(T_INTEGER, 0);
-  a.op(OP_ADD, T_INTEGER);
-  a.lod(T_INTEGER, 0);
-  a.ret(1);
-  a.patch(over, a.here());
+  uint16_t fib = a.fibonacci();
   a.sto(T_INTEGER, a.integer(15));
   a.call(fib);
   a.sto(T_INTEGER, 0);
