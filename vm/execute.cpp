@@ -924,7 +924,7 @@ L_K_CAT: {
     case OP_CAT: cat(m); break;
     default: status = compare(m, *pc); break;
   }
-  if (status == kStop) goto abandoned;
+  if (status == kStop || m.abandoned_) goto abandoned;  // a box may have run a nested run
   sp = m.sp;
   nx = status == kSkipPar ? pc + 2 : pc + 1;
   NEXT();

@@ -175,6 +175,37 @@ TEST_P(EventTest, FloatingPointErrorAbandonsEveryNestedRun) {
   EXPECT_EQ(m->lastRunEnd(), RunEnd::Instruction);
 }
 
+// The "Runtime-Error" box runs a loop of its own; an event handled there
+// that abandons stops the interrupted run too.
+TEST_P(EventTest, AnAbandonWhileABoxIsShownStopsTheRun) {
+  uint16_t after = a.var();
+  uint16_t desc = a.array({100}, 1);
+  uint16_t text = a.string(std::string(255, 'z'));
+  for (int16_t i = 1; i <= 80; ++i) {  // the 73rd string overflows
+    a.sto(T_INTEGER, a.integer(i));
+    a.emit(OP_ARR, 1, 0, desc);
+    a.sto(T_STRINGCONST, text);
+    a.lod(T_STRING, desc, R_ARRAY);
+  }
+  increment(after);
+  a.stop();
+  uint16_t handler = a.here();
+  a.sto(T_DOUBLE, a.doubleValue(1));
+  a.sto(T_DOUBLE, a.doubleValue(0));
+  a.op(OP_DIV, T_DOUBLE);
+  a.lod(T_DOUBLE, a.var(4));
+  a.stop();
+  a.img.registerEventHandler(-300, handler);
+  boxes.whileShown = [&] {
+    if (boxes.shown.size() == 1) dispatchEvent(*m, -300, 0);
+  };
+  run();
+  EXPECT_EQ(m->lastRunEnd(), RunEnd::Abandoned);
+  EXPECT_EQ(integer(after), 0);
+  EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Runtime-Error:  string space overflow",
+                                                    "Corvane: Floating Point Error"}));
+}
+
 TEST_P(EventTest, MathErrorsFromTheLibraryAbandonTheSameWay) {
   uint16_t after = a.var();
   runtime.function = [](MachineState& mm, PcodeInstruction) { mm.mathError(); };

@@ -19,8 +19,10 @@ namespace corvane::testing {
 
 struct RecordedBoxes : RuntimeMessages {
   std::vector<std::string> shown;  // "caption: text"
+  std::function<void()> whileShown;  // a real box runs a loop of its own
   void show(std::string_view caption, std::string_view text, BoxStyle) override {
     shown.push_back(std::string(caption) + ": " + std::string(text));
+    if (whileShown) whileShown();
   }
   std::string messageText(uint16_t number) override {
     return number == 8000 ? " string space overflow" : " message " + std::to_string(number);
