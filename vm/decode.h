@@ -91,6 +91,7 @@ enum OpKind : uint8_t {
 #undef CORVANE_KIND_ENUM
   K_KIND_COUNT
 };
+static_assert(K_KIND_COUNT <= 256, "a kind is one byte");
 
 // How an unchained REG right after this op finds the effective index.
 enum RegSource : uint8_t {

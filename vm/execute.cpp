@@ -1,7 +1,9 @@
-// The interpreter loop: one switch over the decoded ops with short cases,
-// the generic forms of the larger instructions below it, and the work
-// between statements (reclaiming temporaries, the message check) in
-// statementEnd().
+// The interpreter loop: threaded dispatch over the decoded ops (vm/decode.h),
+// one short handler per kind, each ending in NEXT(), which after an
+// unchained op ends the statement: the temporaries are reclaimed and the
+// message check is made inline, and statementEnd does the rest (keeping
+// scratch-word strings, calling the window layer) only when needed. The
+// generic forms of the larger instructions are functions below the loop.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -149,7 +151,6 @@ struct Interpreter {
   static int arr(MachineState& m, const DecodedOp& op);
   static int mov(MachineState& m, const DecodedOp& op);
   static int nll(MachineState& m, const DecodedOp& op);
-  static int reserveZeroed(MachineState& m, uint16_t words);
   static bool pushLocation(MachineState& m, Location loc);
   static void keepScratchTemps(MachineState& m, uint16_t mark);
   static void noteScratchStore(MachineState& m, Location loc, uint32_t words);
