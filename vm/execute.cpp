@@ -252,6 +252,8 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
       size = m.decoded_.size();                                     \
       pc = ops + std::min(at_, size);                               \
       nx = ops + std::min(nxAt_, size);                             \
+      landing = nullptr; /* both pointed into the old ops */        \
+      jumpFrom = nullptr;                                           \
     }                                                               \
   } while (0)
 #define DISPATCH()                                          \
@@ -953,7 +955,6 @@ statementEnd:
         if (!goOn) goto abandoned;
         SYNC_IN();
         nx = pc;
-        landing = nx;
       }
     }
   }

@@ -67,6 +67,27 @@ TEST_P(EventTest, MessagesAreProcessedOnlyBetweenStatements) {
   EXPECT_EQ(at, (std::vector<uint32_t>{0, 4, 5, 7}));
 }
 
+// Messages processed between an STO and its REG do not change the target.
+TEST_P(EventTest, MessagesBetweenStoAndRegKeepTheResultRegister) {
+  m->pump.interval = 1;
+  uint16_t v = a.var(), w = a.var();
+  runtime.procedure = [](MachineState& mm, PcodeInstruction) -> uint16_t {
+    mm.popWord();
+    *mm.resultWords() = 100;
+    return 0;
+  };
+  a.sto(T_INTEGER, w);
+  a.lod(T_INTEGER, w);  // another index computed and a boundary
+  a.emit(OP_STO, T_INTEGER, 0, v, true);
+  a.emit(OP_REG, 0, 0, 0, true);
+  a.emit(OP_PRO, 0, 0, 85, true);
+  a.stop();
+  run();
+  EXPECT_GT(processCalls, 3);
+  EXPECT_EQ(integer(v), 100);
+  EXPECT_EQ(integer(w), 0);
+}
+
 TEST_P(EventTest, TheQueuedByteFiresAtTheNextStatementAndTheCountdownEveryInterval) {
   uint16_t counter = a.var();
   m->pump.interval = 100;
