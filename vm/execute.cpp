@@ -195,7 +195,12 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
     m.callDepth_ = 0;
     m.runtime_->runStarting(m);
   }
+  // A handler run gives the interrupted run back its registers: stack and
+  // frame pointers, the result register a REG may just have set, the
+  // effective index and the current line.
   const uint16_t savedSp = m.sp, savedFp = m.fp;
+  const Location savedResult = m.resultRegister, savedEffective = m.effective;
+  const uint16_t savedLine = m.currentLine;
   const uint32_t baseCallDepth = m.callDepth_;
   const uint16_t levelMark = strings.tempMark();
   ++m.runDepth_;
@@ -986,6 +991,9 @@ finish:
   if (handlerRun) {
     m.sp = savedSp;
     m.fp = savedFp;
+    m.resultRegister = savedResult;
+    m.effective = savedEffective;
+    m.currentLine = savedLine;
   }
   m.lastRunEnd_ = end;
   if (end == RunEnd::Abandoned) {

@@ -67,10 +67,11 @@ TEST_P(EventTest, MessagesAreProcessedOnlyBetweenStatements) {
   EXPECT_EQ(at, (std::vector<uint32_t>{0, 4, 5, 7}));
 }
 
-// Messages processed between an STO and its REG do not change the target.
-TEST_P(EventTest, MessagesBetweenStoAndRegKeepTheResultRegister) {
+// Messages processed between an STO, its REG and the PRO (a handler with
+// its own REG among them) do not change the interrupted statement's target.
+TEST_P(EventTest, MessagesBetweenStoRegAndProKeepTheResultRegister) {
   m->pump.interval = 1;
-  uint16_t v = a.var(), w = a.var();
+  uint16_t v = a.var(), w = a.var(), h = a.var();
   runtime.procedure = [](MachineState& mm, PcodeInstruction) -> uint16_t {
     mm.popWord();
     *mm.resultWords() = 100;
@@ -82,10 +83,21 @@ TEST_P(EventTest, MessagesBetweenStoAndRegKeepTheResultRegister) {
   a.emit(OP_REG, 0, 0, 0, true);
   a.emit(OP_PRO, 0, 0, 85, true);
   a.stop();
+  uint16_t handler = a.here();
+  a.emit(OP_LINE, 0, 0, 50, true);
+  a.emit(OP_STO, T_INTEGER, 0, h, true);
+  a.emit(OP_REG, 0, 0, 0, true);
+  a.stop();
+  a.img.registerEventHandler(-300, handler);
+  onProcess = [&] {
+    if (m->ip == 4) dispatchEvent(*m, -300, 0);  // between the REG and the PRO
+  };
   run();
   EXPECT_GT(processCalls, 3);
   EXPECT_EQ(integer(v), 100);
   EXPECT_EQ(integer(w), 0);
+  EXPECT_EQ(integer(h), 0);
+  EXPECT_EQ(m->currentLine, 0);
 }
 
 TEST_P(EventTest, TheQueuedByteFiresAtTheNextStatementAndTheCountdownEveryInterval) {
