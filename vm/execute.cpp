@@ -5,6 +5,7 @@
 // scratch-word strings, calling the window layer) only when needed. The
 // generic forms of the larger instructions are functions below the loop.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -201,6 +202,13 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   const uint16_t savedSp = m.sp, savedFp = m.fp;
   const Location savedResult = m.resultRegister, savedEffective = m.effective;
   const uint16_t savedLine = m.currentLine;
+  // ... and its scratch words: a function result waits there between the
+  // RET (a statement end, where messages are processed) and the push that
+  // takes it.
+  std::array<uint16_t, DataArea::kFirstVariable> savedScratch{};
+  std::memcpy(savedScratch.data(), m.dataWords(), sizeof savedScratch);
+  const uint8_t savedScratchTemps = m.scratchTemps_;
+  const std::array<uint16_t, 4> savedScratchRefs = m.scratchRefs_;
   const uint32_t baseCallDepth = m.callDepth_;
   const uint16_t levelMark = strings.tempMark();
   ++m.runDepth_;
@@ -994,6 +1002,9 @@ finish:
     m.resultRegister = savedResult;
     m.effective = savedEffective;
     m.currentLine = savedLine;
+    std::memcpy(m.dataWords(), savedScratch.data(), sizeof savedScratch);
+    m.scratchTemps_ = savedScratchTemps;
+    m.scratchRefs_ = savedScratchRefs;
   }
   m.lastRunEnd_ = end;
   if (end == RunEnd::Abandoned) {

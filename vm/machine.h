@@ -190,7 +190,8 @@ class MachineState {
 // space, temporaries, mouse button and event parameter first); true: an
 // event handler, which keeps everything and, when it ends, gives the
 // interrupted run back its stack and frame pointers, result register,
-// effective index and current line. Returns 0, or the nonzero code a procedure ended the
+// effective index, current line and scratch words 0..3 (where a function
+// result may be waiting). Returns 0, or the nonzero code a procedure ended the
 // run with; lastRunEnd() tells how it ended.
 uint16_t runMachine(MachineState& m, bool handlerRun);
 
