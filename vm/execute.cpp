@@ -280,9 +280,11 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   // temporaries are reclaimed and the cheap message check is made inline;
   // statementEnd does the rest when scratch words hold temporaries or the
   // check fires. Then the next op.
-#define STATEMENT_END_SLOW()                                                     \
-  ((kMode != ExecMode::NoMessageChecks ? ((--countdown == 0) | (*queued != 0)) : false) | \
-   (m.scratchTemps_ != 0))
+#define STATEMENT_END_SLOW()                                                          \
+  ((kMode != ExecMode::NoMessageChecks                                                 \
+        ? (static_cast<int>(--countdown == 0) | static_cast<int>(*queued != 0))          \
+        : 0) |                                                                        \
+   static_cast<int>(m.scratchTemps_ != 0))
 #define NEXT()                                                           \
   do {                                                                   \
     if (!(pc->code & kChainedBit)) {                                     \
