@@ -63,8 +63,12 @@ void storeWords(T v, uint16_t words[4]) {
 
 bool isConversion(int op) { return op >= OP_ITO && op <= OP_BTO; }
 
+// NLL clears a record parameter's record through the frame, so it takes the
+// local flag as the instructions that read and write variables do. (MOV is
+// never emitted with it: the interpreter applies MOV's flags to its source
+// as well, so a record parameter target is copied word by word instead.)
 bool takesLocalFlag(int op, int storageClass) {
-  if (op != OP_STO && op != OP_LOD && op != OP_ARR && op != OP_PAR) return false;
+  if (op != OP_STO && op != OP_LOD && op != OP_ARR && op != OP_PAR && op != OP_NLL) return false;
   return storageClass != CL_STATIC && (storageClass & (CL_LOCAL | CL_VALUE_PARAM)) != 0;
 }
 

@@ -30,7 +30,8 @@ constexpr int kEmitIndirect = 0x200;  // set the indirect flag
 //  operand       16 bits; for ARR the index of the array's symbol entry (the
 //                type becomes its dimension count, the operand its descriptor).
 //  storageClass  the class of the symbol entry the instruction refers to:
-//                locals and parameters get the local flag on STO, LOD, ARR, PAR.
+//                locals and parameters get the local flag on STO, LOD, ARR, PAR
+//                and NLL.
 // Inside an expression every instruction is chained. Returns the index of
 // the instruction written, -1 when none was (also after an error of the
 // statement, and after error 9020 when the code area cannot grow).

@@ -136,6 +136,7 @@ enum SymbolCode : int16_t {
   S_MAPMODE = 131,
   S_TRACE = 132,
   S_TIMER = 133,
+  S_ELLIPSE = 135,
   S_DOWNTO = 136,
   S_OPENCOMM = 138,
   S_CLOSECOMM = 139,
