@@ -17,12 +17,14 @@ int32_t CodeArea::append(PcodeInstruction ins) {
     }
   }
   code_[size_] = ins;
+  ++generation_;
   return static_cast<int32_t>(size_++);
 }
 
 void CodeArea::clear() {
   std::fill(code_.begin(), code_.end(), PcodeInstruction{});
   size_ = 0;
+  ++generation_;
 }
 
 // --- arrays ----------------------------------------------------------------
@@ -40,6 +42,7 @@ bool ArrayStore::registerArray(uint32_t sizeWords, uint16_t descriptor) {
 void ArrayStore::clear() {
   entries_.fill(ArrayEntry{});
   for (auto& b : blocks_) std::vector<uint16_t>().swap(b);
+  live_.fill(BlockRef{});
 }
 
 void ArrayStore::releaseAll(DataArea& data) {
@@ -50,6 +53,7 @@ void ArrayStore::releaseAll(DataArea& data) {
       e.handle = 0;
     }
     std::vector<uint16_t>().swap(blocks_[i]);
+    live_[i] = BlockRef{};
   }
 }
 
@@ -57,9 +61,14 @@ bool ArrayStore::allocateAll(DataArea& data) {
   releaseAll(data);
   for (size_t i = 0; i < entries_.size(); ++i) {
     ArrayEntry& e = entries_[i];
-    if (e.sizeWords == 0 || e.sizeWords > kMaxWords) continue;
+    if (e.sizeWords == 0) continue;
+    if (e.sizeWords > kMaxWords) {  // larger than a block can be: as a failed allocation
+      releaseAll(data);
+      return false;
+    }
     try {
-      blocks_[i].assign(e.sizeWords, 0);
+      blocks_[i].assign(e.sizeWords + kTailWords, 0);
+      live_[i] = BlockRef{blocks_[i].data(), e.sizeWords};
     } catch (const std::bad_alloc&) {
       releaseAll(data);
       return false;
@@ -68,14 +77,6 @@ bool ArrayStore::allocateAll(DataArea& data) {
     data[e.descriptor] = e.handle;
   }
   return true;
-}
-
-uint16_t* ArrayStore::block(uint16_t handle, uint32_t* sizeWords) {
-  if (handle == 0 || handle > kEntries) return nullptr;
-  auto& b = blocks_[handle - 1u];
-  if (b.empty()) return nullptr;
-  if (sizeWords) *sizeWords = static_cast<uint32_t>(b.size());
-  return b.data();
 }
 
 // --- events ----------------------------------------------------------------

@@ -34,13 +34,23 @@ class CodeArea {
   // Forgets all instructions (start of a compile); the capacity stays.
   void clear();
 
-  PcodeInstruction& operator[](uint32_t i) { return code_[i]; }
+  // Writable access (the compiler patches jump operands) counts as a change.
+  PcodeInstruction& operator[](uint32_t i) {
+    ++generation_;
+    return code_[i];
+  }
   const PcodeInstruction& operator[](uint32_t i) const { return code_[i]; }
   const PcodeInstruction* data() const { return code_.data(); }
+
+  // Changes with every append, clear and writable access, so that a decoded
+  // copy of the instructions (the interpreter keeps one) knows when it is
+  // stale.
+  uint64_t generation() const { return generation_; }
 
  private:
   std::vector<PcodeInstruction> code_;
   uint32_t size_ = 0;
+  uint64_t generation_ = 1;
 };
 
 // --- data area -------------------------------------------------------------
@@ -117,6 +127,9 @@ class ArrayStore {
  public:
   static constexpr int kEntries = 50;
   static constexpr uint32_t kMaxWords = 32767;
+  // Zero words behind the end of every block, so that a value of up to four
+  // words read at any offset inside the block stays inside the allocation.
+  static constexpr uint32_t kTailWords = 4;
 
   // Takes the first free entry; false when all 50 are used.
   bool registerArray(uint32_t sizeWords, uint16_t descriptor);
@@ -131,11 +144,24 @@ class ArrayStore {
   const std::array<ArrayEntry, kEntries>& entries() const { return entries_; }
 
   // The block a handle names; nullptr for 0 or a handle of no live block.
-  uint16_t* block(uint16_t handle, uint32_t* sizeWords);
+  // *sizeWords receives the block's size (without its tail words).
+  uint16_t* block(uint16_t handle, uint32_t* sizeWords) {
+    if (handle == 0 || handle > kEntries) return nullptr;
+    const BlockRef& b = live_[handle - 1u];
+    if (sizeWords) *sizeWords = b.size;
+    return b.data;
+  }
 
  private:
   std::array<ArrayEntry, kEntries> entries_{};
   std::array<std::vector<uint16_t>, kEntries> blocks_{};
+  // The live blocks by handle - 1 (null when none), for the interpreter's
+  // element accesses.
+  struct BlockRef {
+    uint16_t* data = nullptr;
+    uint32_t size = 0;
+  };
+  std::array<BlockRef, kEntries> live_{};
 };
 
 // --- events ----------------------------------------------------------------

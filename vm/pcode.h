@@ -105,20 +105,49 @@ enum Opcode : uint8_t {
     or a VAR parameter passed on, reaches a VAR parameter as its location.
     Without local it pushes the word (constant references: return
     instruction numbers, symbol-entry references, global variable indices).
+    STO of type Address (9) pushes the effective index the same way.
 
   * An array element passed to a VAR parameter: STO of type ElementRef (12)
     with arraycode pushes ONE word, an element reference. Element references
     are word values from kElementRefBase up; each names an (array block,
-    element offset) pair in the machine's element-reference table. When the
-    indirect rule reads such a word, the target becomes that element in its
-    block, so LOD/STO through the parameter read and write the element.
-    An element reference lives as long as the stack word it was pushed into.
+    element offset) pair in the machine's element-reference table, in the
+    slot of the stack word it was pushed into, so it lives as long as that
+    stack word. When the indirect rule reads such a word, the target becomes
+    that element in its block, so LOD/STO through the parameter read and
+    write the element, and STO of type 8 passes it on as a new reference.
 
-  * REG after an STO with arraycode points the result register at that array
-    element; a procedure's result lands in the element.
+  * An unchained REG takes the effective index of the instruction executed
+    before it (a chained REG, which loads its operand, takes its own
+    operand). After an STO with arraycode that is the array element: a
+    procedure's result lands in the element.
 
   * LOD never carries both recordcode and arraycode (the compiler does not
-    emit the combination).
+    emit the combination; both would read the same stack word). NLL, MOV
+    and ARR use only the local and indirect flags.
+
+  * Arithmetic wraps: Integer and Long DIV by 0 give 0, -32768 / -1 gives
+    -32768 and -2147483648 / -1 gives -2147483648. Real and Double: a zero
+    divisor, a result that is not finite, a NaN compared, or a value out of
+    range of the target of a conversion stops the run with "Floating Point
+    Error".
+
+  * String results (CAT, fixed-string reads, strings stored into scratch
+    words 0..3, built-in functions) each get a temporary buffer of their
+    own, so every operand keeps its text until the instruction that
+    consumes it; a CAT whose right operand is itself a concatenation works.
+    The buffers are reclaimed at the end of the statement (a subroutine's
+    statements do not reclaim the buffers of the expression that called it;
+    a string a subroutine RETURNs in a scratch word survives to its caller).
+    With no buffer left an operation gets run-time error 8000 and the empty
+    string.
+
+  * A push below word 8192 (into the constants) stops the run with the stack
+    message. Word indices wrap modulo 2^16 inside the data area, element
+    offsets outside their block select element 0, and MOV, NLL and
+    fixed-length strings stop at the end of the area or block.
+
+  * Instruction numbers past the code (a jump, a RET, the entry) end the
+    run, as ERR does.
 */
 
 enum ValueType : uint8_t {

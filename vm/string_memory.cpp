@@ -17,7 +17,9 @@ uint32_t StringMemory::regionEnd(uint16_t ref) const {
 }
 
 std::string_view StringMemory::text(uint16_t ref) const {
-  if (ref == 0) return {};
+  // Reference 0 reads the always-zero byte at offset 0: an empty view that
+  // still has a valid pointer.
+  if (ref == 0) return {reinterpret_cast<const char*>(bytes_.data()), 0};
   uint32_t limit = std::min<uint32_t>(regionEnd(ref) - ref, kMaxLength);
   const char* p = reinterpret_cast<const char*>(bytes_.data() + ref);
   const void* nul = std::memchr(p, 0, limit);

@@ -40,7 +40,8 @@ namespace corvane {
   Each temporary result gets a buffer of its own, so every operand keeps its
   text until the instruction that consumes it. The interpreter reclaims the
   buffers at each statement boundary (resetTemps to the mark of the current
-  run level). When all buffers are in use, acquireTemp yields reference 0
+  statement: its run level and subroutine call; see the notes in
+  vm/pcode.h). When all buffers are in use, acquireTemp yields reference 0
   and a sink that nothing reads.
 */
 class StringMemory {

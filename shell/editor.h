@@ -1,0 +1,112 @@
+// The editor component as the shell sees it: the seven calls Corvane makes
+// into the source editor, as one interface. The real editor window comes
+// later; FileEditor serves the command line and the tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vm/hooks.h"
+
+namespace corvane {
+
+// The compiler's error list, handed to the editor after every compile. Its
+// layout belongs to the compiler; the editor keeps it as bytes.
+constexpr size_t kErrorBlockSize = 1184;
+using ErrorBlock = std::array<uint8_t, kErrorBlockSize>;
+
+// The text for a compile.
+struct SourceText {
+  bool ok = false;        // false: do not compile (the editor has said why)
+  std::string_view text;  // Windows-1252 bytes, valid until the next call
+};
+
+// Calling order: showErrors then open once at start-up; for each compile
+// sourceText, the compile, showErrors. traceLine and badSubscript (the
+// interpreter's two calls, from EditorLink) and handOver come only while a
+// program runs.
+class Editor : public EditorLink {
+ public:
+  // Opens the editor with the file named on the command line (may be
+  // empty). false: the editor could not start, and Corvane shuts down.
+  virtual bool open(std::string_view fileName) = 0;
+  // The source text to compile.
+  virtual SourceText sourceText() = 0;
+  // Presents the errors of a compile; the block stays the caller's.
+  virtual void showErrors(std::span<const uint8_t, kErrorBlockSize> block) = 0;
+  // The current file name, as the file system spells it (the shell builds
+  // the listing and code-dump names from it, so it is never cut short).
+  virtual std::string fileName() const = 0;
+  // A text the running program hands to the editor (standard procedure 129).
+  virtual void handOver(std::string_view text) = 0;
+};
+
+// Where a source file has a character that Windows-1252 cannot hold.
+struct EncodingProblem {
+  uint32_t line = 0;    // from 1
+  uint32_t column = 0;  // from 1, in characters
+  char32_t character = 0;
+};
+
+// Source bytes to the system's text: a file that is valid UTF-8 (after an
+// optional byte-order mark) is converted to Windows-1252; any other file is
+// taken as Windows-1252 bytes. Returns false, with the place, when a UTF-8
+// character has no Windows-1252 form.
+bool sourceToAnsi(std::string_view bytes, std::string* out, EncodingProblem* problem);
+
+// The editor for the command line and the tests: the text comes from the
+// file named at open, read again for every compile (so that edits made
+// elsewhere are picked up). Problems (a file that cannot be read, a
+// character without a Windows-1252 form) are written to `diagnostics`;
+// with echo on, so are trace lines, bad-subscript reports and hand-over
+// texts.
+class FileEditor : public Editor {
+ public:
+  struct SubscriptReport {
+    uint16_t line, dimension, subscript;
+    bool operator==(const SubscriptReport&) const = default;
+  };
+
+  explicit FileEditor(std::FILE* diagnostics = stderr) : diagnostics_(diagnostics) {}
+
+  bool open(std::string_view fileName) override;
+  SourceText sourceText() override;
+  void showErrors(std::span<const uint8_t, kErrorBlockSize> block) override;
+  std::string fileName() const override { return fileName_; }
+  int traceLine(uint16_t line) override;
+  void badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript) override;
+  void handOver(std::string_view text) override;
+
+  // What the trace call answers (1: go on tracing).
+  void setTraceAnswer(int answer) { traceAnswer_ = answer; }
+  void setEcho(bool echo) { echo_ = echo; }
+
+  const std::optional<ErrorBlock>& lastErrors() const { return lastErrors_; }
+  const std::optional<EncodingProblem>& encodingProblem() const { return problem_; }
+  const std::vector<uint16_t>& tracedLines() const { return traced_; }
+  const std::vector<SubscriptReport>& badSubscripts() const { return badSubscripts_; }
+  const std::vector<std::string>& handedOver() const { return handedOver_; }
+
+ private:
+  bool readFile(std::string* bytes);
+  void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  std::FILE* diagnostics_;
+  std::string fileName_;
+  std::string text_;
+  std::optional<ErrorBlock> lastErrors_;
+  std::optional<EncodingProblem> problem_;
+  std::vector<uint16_t> traced_;
+  std::vector<SubscriptReport> badSubscripts_;
+  std::vector<std::string> handedOver_;
+  int traceAnswer_ = 1;
+  bool echo_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,223 @@
+#include "vm/decode.h"
+
+namespace corvane {
+namespace {
+
+// The generic kind of each opcode.
+uint8_t genericKind(uint8_t op) {
+  switch (op) {
+    case OP_LOD: return K_LOD;
+    case OP_STO: return K_STO;
+    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: return K_ARITH;
+    case OP_ITO: case OP_LTO: case OP_RTO: case OP_DTO: return K_CONV;
+    case OP_BTO: case OP_NOP: case OP_PAR: return K_NOP;
+    case OP_NEG: return K_NEG;
+    case OP_CAT: return K_CAT;
+    case OP_ARR: return K_ARR;
+    case OP_PRO: return K_PRO;
+    case OP_FUN: return K_FUN;
+    case OP_EQL: case OP_NEQ: case OP_LSS: case OP_LEQ: case OP_GTR: case OP_GEQ: return K_CMP;
+    case OP_AND: return K_AND;
+    case OP_OR: return K_OR;
+    case OP_NOT: return K_NOT;
+    case OP_JMP: return K_JMP;
+    case OP_JZ: return K_JZ;
+    case OP_CALL: return K_CALL;
+    case OP_RET: return K_RET;
+    case OP_SP: return K_SP;
+    case OP_MOV: return K_MOV;
+    case OP_LINE: return K_LINE;
+    case OP_REG: return K_REG;
+    case OP_NLL: return K_NLL;
+    case OP_REC: return K_REC;
+    default: return K_END;  // ERR, DATA, STOP, above 39
+  }
+}
+
+bool isOneWordWord(uint8_t t) {  // pushed and stored as the plain word
+  return t == T_INTEGER || t == T_STRING || t == T_REFERENCE || t == T_STRINGCONST ||
+         t == T_RECTYPEREF;
+}
+
+uint8_t specialisedSto(uint8_t t, uint8_t r) {
+  if (r == R_ARRAY && isOneWordWord(t)) return K_STO1_A;
+  bool local = r == R_LOCAL;
+  if (r != 0 && !local) return K_STO;
+  if (t == T_ADDRESS || (t == T_REFERENCE && local)) return local ? K_STO_IDX_L : K_STO_IDX;
+  if (isOneWordWord(t)) return local ? K_STO1_L : K_STO1;
+  switch (typeWords(t)) {
+    case 2: return local ? K_STO2_L : K_STO2;
+    case 4: return local ? K_STO4_L : K_STO4;
+    default: return K_STO;  // the three-word type, FixedString
+  }
+}
+
+uint8_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
+  if (r == R_ARRAY && typeWords(t) == 1 && t != T_STRING && t != T_FIXEDSTRING) return K_LOD1_A;
+  bool local = r == R_LOCAL;
+  if (r != 0 && !local) return K_LOD;
+  if (t == T_STRING || t == T_FIXEDSTRING || t == T_RESERVED5) return K_LOD;
+  if (!local && operand < DataArea::kFirstVariable) {  // scratch words keep their own book
+    return typeWords(t) == 1 ? K_LOD1_S : K_LOD;
+  }
+  switch (typeWords(t)) {
+    case 1: return local ? K_LOD1_L : K_LOD1;
+    case 2: return local ? K_LOD2_L : K_LOD2;
+    case 4: return local ? K_LOD4_L : K_LOD4;
+    default: return K_LOD;
+  }
+}
+
+uint8_t specialisedArith(uint8_t op, uint8_t t) {
+  if (t < T_INTEGER || t > T_DOUBLE) return K_ARITH;
+  return static_cast<uint8_t>(K_ADD_I + 4 * (t - T_INTEGER) + (op - OP_ADD));
+}
+
+uint8_t specialisedCompare(uint8_t op, uint8_t t) {
+  if (t == T_INTEGER) return static_cast<uint8_t>(K_EQL_I + (op - OP_EQL));
+  if (t == T_LONG) return static_cast<uint8_t>(K_EQL_L + (op - OP_EQL));
+  if (t == T_REAL) return static_cast<uint8_t>(K_EQL_R + (op - OP_EQL));
+  if (t == T_DOUBLE) return static_cast<uint8_t>(K_EQL_D + (op - OP_EQL));
+  return K_CMP;
+}
+
+uint8_t specialisedConversion(uint8_t op, uint8_t t, uint8_t r) {
+  if (r & R_INDIRECT) return K_CONV;  // converts the value under the top
+  static constexpr uint8_t kTable[4][5] = {
+      // to:  -   Integer  Long     Real     Double
+      {K_CONV, K_CONV, K_ITO_L, K_ITO_R, K_ITO_D},  // from Integer
+      {K_CONV, K_LTO_I, K_CONV, K_LTO_R, K_LTO_D},  // from Long
+      {K_CONV, K_RTO_I, K_RTO_L, K_CONV, K_RTO_D},  // from Real
+      {K_CONV, K_DTO_I, K_DTO_L, K_DTO_R, K_CONV},  // from Double
+  };
+  if (t < T_INTEGER || t > T_DOUBLE) return K_CONV;
+  return kTable[op - OP_ITO][t];
+}
+
+// Words a plain push (global or local) moves; 0 for any other kind.
+int plainPushWords(uint8_t kind) {
+  switch (kind) {
+    case K_STO1: case K_STO1_L: return 1;
+    case K_STO2: case K_STO2_L: return 2;
+    case K_STO4: case K_STO4_L: return 4;
+    default: return 0;
+  }
+}
+
+// Position of an operator among the fused kinds (the order of the P2 and P1
+// rows in decode.h), and the words of its operands; -1 when it does not fuse.
+int fusedIndex(uint8_t kind, int* words) {
+  int i = -1;
+  if (kind >= K_ADD_I && kind <= K_DIV_I) i = kind - K_ADD_I;
+  else if (kind == K_AND) i = 4;
+  else if (kind == K_OR) i = 5;
+  else if (kind >= K_EQL_I && kind <= K_GEQ_I) i = 6 + (kind - K_EQL_I);
+  else if (kind >= K_ADD_L && kind <= K_DIV_L) i = 12 + (kind - K_ADD_L);
+  else if (kind >= K_EQL_L && kind <= K_GEQ_L) i = 16 + (kind - K_EQL_L);
+  else if (kind >= K_ADD_R && kind <= K_DIV_R) i = 22 + (kind - K_ADD_R);
+  else if (kind >= K_EQL_R && kind <= K_GEQ_R) i = 26 + (kind - K_EQL_R);
+  else if (kind >= K_ADD_D && kind <= K_DIV_D) i = 32 + (kind - K_ADD_D);
+  else if (kind >= K_EQL_D && kind <= K_GEQ_D) i = 36 + (kind - K_EQL_D);
+  *words = i < 0 ? 0 : i < 12 ? 1 : i < 32 ? 2 : 4;
+  return i;
+}
+static_assert(K_P2_GEQ_D - K_P2_ADD_I == 41 && K_P1_GEQ_D - K_P1_ADD_I == 41);
+
+// Fuses the chained pushes at i with the operator after them.
+void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  DecodedOp& first = ops[i];
+  int words = plainPushWords(first.kind);
+  if (words == 0 || !first.chained() || i + 1 >= size) return;
+  const DecodedOp& second = ops[i + 1];
+  int opWords = 0;
+  if (plainPushWords(second.kind) == words && second.chained() && i + 2 < size) {
+    const DecodedOp& third = ops[i + 2];
+    if (third.chained() && i + 3 < size && ops[i + 3].kind == K_JZ) {
+      static constexpr struct {
+        uint8_t first;
+        int words;
+        uint8_t fused;
+      } kCompares[] = {{K_EQL_I, 1, K_P2J_EQL_I}, {K_EQL_L, 2, K_P2J_EQL_L},
+                       {K_EQL_R, 2, K_P2J_EQL_R}, {K_EQL_D, 4, K_P2J_EQL_D}};
+      for (const auto& c : kCompares) {
+        if (third.kind >= c.first && third.kind < c.first + 6 && words == c.words) {
+          first.kind = static_cast<uint8_t>(c.fused + (third.kind - c.first));
+          return;
+        }
+      }
+    }
+    int k = fusedIndex(third.kind, &opWords);
+    if (k >= 0 && opWords == words) {
+      first.kind = static_cast<uint8_t>(K_P2_ADD_I + k);
+      return;
+    }
+  }
+  if (words == 1 && second.kind == K_ARR1) {
+    first.kind = K_P1_ARR1;
+    return;
+  }
+  int k = fusedIndex(second.kind, &opWords);
+  if (k >= 0 && opWords == words) first.kind = static_cast<uint8_t>(K_P1_ADD_I + k);
+}
+
+}  // namespace
+
+DecodedOp DecodedCode::decode(PcodeInstruction ins, uint16_t nextOperand, bool specialise) {
+  DecodedOp d;
+  d.code = ins.code;
+  d.typeFlags = ins.typeFlags;
+  d.operand = ins.operand();
+  d.next = nextOperand;
+  uint8_t op = ins.opcode();
+  uint8_t t = ins.type();
+  uint8_t r = ins.flags();
+  d.kind = genericKind(op);
+  if (specialise) {
+    switch (op) {
+      case OP_STO: d.kind = specialisedSto(t, r); break;
+      case OP_LOD: d.kind = specialisedLod(t, r, d.operand); break;
+      case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV:
+        d.kind = specialisedArith(op, t);
+        break;
+      case OP_EQL: case OP_NEQ: case OP_LSS: case OP_LEQ: case OP_GTR: case OP_GEQ:
+        d.kind = specialisedCompare(op, t);
+        break;
+      case OP_ITO: case OP_LTO: case OP_RTO: case OP_DTO:
+        d.kind = specialisedConversion(op, t, r);
+        break;
+      case OP_NEG:
+        if (t == T_INTEGER) d.kind = K_NEG_I;
+        if (t == T_LONG) d.kind = K_NEG_L;
+        break;
+      case OP_ARR:
+        if (r == 0) d.kind = K_ARR1;  // checks the dimension count itself
+        break;
+      default: break;
+    }
+  }
+  bool computesIndex = op == OP_LOD || op == OP_STO || op == OP_NLL || op == OP_MOV || op == OP_ARR;
+  if (op == OP_REG) {
+    d.regSource = REG_RECORDED;
+  } else if (computesIndex && r != 0) {
+    bool specialisedLocal = d.kind >= K_STO1 && d.kind != K_STO1_A && d.kind != K_LOD1_A &&
+                            r == R_LOCAL;  // (fused kinds start from these)
+    d.regSource = specialisedLocal ? REG_OPERAND_FRAME : REG_RECORDED;
+  }
+  return d;
+}
+
+void DecodedCode::rebuild(const CodeArea& code, bool specialise) {
+  size_ = code.size();
+  ops_.assign(size_ + 2u, DecodedOp{});
+  for (uint32_t i = 0; i < size_; ++i) {
+    uint16_t next = i + 1 < size_ ? code[i + 1].operand() : 0;
+    ops_[i] = decode(code[i], next, specialise);
+  }
+  if (specialise) {
+    for (uint32_t i = 0; i < size_; ++i) fuse(ops_, i, size_);
+  }
+  generation_ = code.generation();
+  specialised_ = specialise;
+}
+
+}  // namespace corvane

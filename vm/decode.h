@@ -1,0 +1,142 @@
+// The interpreter's decoded copy of the code area.
+//
+// The code area stays the truth: the interpreter decodes it into one
+// DecodedOp per instruction, at the same instruction number, before a run
+// when the code area has changed since the last decode (CodeArea's
+// generation). A decoded op keeps the instruction's bytes and adds a handler
+// kind chosen from the opcode, the type and the flags, so that the common
+// forms (an Integer pushed from a global, a Long added, ...) run without
+// looking at t and r again. Every kind behaves exactly as the generic form
+// of its opcode; the tests run every case with and without specialisation.
+//
+// Because the numbering is one to one, jumps, return numbers, PAR skipping
+// and REG's look at the instruction before it work on decoded ops as they do
+// on instructions. Later kinds may fuse a chained run of instructions into
+// one handler at the run's first instruction; the instructions after it keep
+// their own ops, so a jump into the middle of the run still behaves.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vm/image.h"
+#include "vm/pcode.h"
+
+namespace corvane {
+
+// Handler kinds. X-macro, so that the enum and the interpreter's table of
+// handlers cannot fall out of order.
+#define CORVANE_OP_KINDS(X)                                                        \
+  /* Generic forms: the full rules of each opcode. */                             \
+  X(K_END) /* ERR, DATA, STOP, above 39, and the ops past the code */             \
+  X(K_NOP) /* NOP, PAR, BTO */                                                    \
+  X(K_LOD) X(K_STO) X(K_ARITH) X(K_CONV) X(K_NEG) X(K_CMP) X(K_CAT) X(K_ARR)     \
+  X(K_PRO) X(K_FUN) X(K_AND) X(K_OR) X(K_NOT) X(K_JMP) X(K_JZ) X(K_CALL)         \
+  X(K_RET) X(K_SP) X(K_MOV) X(K_LINE) X(K_REG) X(K_NLL) X(K_REC)                 \
+  /* Specialised forms. _L: relative to the frame pointer (local flag only). */   \
+  X(K_STO1) X(K_STO1_L)       /* push the word at the index */                   \
+  X(K_STO2) X(K_STO2_L)       /* push two words */                               \
+  X(K_STO4) X(K_STO4_L)       /* push four words */                              \
+  X(K_STO_IDX) X(K_STO_IDX_L) /* push the index itself (Address; local Reference) */ \
+  X(K_LOD1) X(K_LOD1_L) X(K_LOD2) X(K_LOD2_L) X(K_LOD4) X(K_LOD4_L)              \
+  X(K_LOD1_S)                 /* one word into a scratch word 0..3 */            \
+  X(K_ADD_I) X(K_SUB_I) X(K_MUL_I) X(K_DIV_I)                                    \
+  X(K_ADD_L) X(K_SUB_L) X(K_MUL_L) X(K_DIV_L)                                    \
+  X(K_ADD_R) X(K_SUB_R) X(K_MUL_R) X(K_DIV_R)                                    \
+  X(K_ADD_D) X(K_SUB_D) X(K_MUL_D) X(K_DIV_D)                                    \
+  X(K_EQL_I) X(K_NEQ_I) X(K_LSS_I) X(K_LEQ_I) X(K_GTR_I) X(K_GEQ_I)              \
+  X(K_EQL_L) X(K_NEQ_L) X(K_LSS_L) X(K_LEQ_L) X(K_GTR_L) X(K_GEQ_L)              \
+  X(K_EQL_R) X(K_NEQ_R) X(K_LSS_R) X(K_LEQ_R) X(K_GTR_R) X(K_GEQ_R)              \
+  X(K_EQL_D) X(K_NEQ_D) X(K_LSS_D) X(K_LEQ_D) X(K_GTR_D) X(K_GEQ_D)              \
+  /* conversions of the top value (r = 0) */                                     \
+  X(K_ITO_L) X(K_ITO_R) X(K_ITO_D) X(K_LTO_I) X(K_LTO_R) X(K_LTO_D)              \
+  X(K_RTO_I) X(K_RTO_L) X(K_RTO_D) X(K_DTO_I) X(K_DTO_L) X(K_DTO_R)              \
+  X(K_NEG_I) X(K_NEG_L)                                                           \
+  /* 1-dimensional ARR without flags */                                           \
+  X(K_ARR1)                                                                       \
+  /* one word of an array element (arraycode flag only) */                        \
+  X(K_STO1_A) X(K_LOD1_A)                                                         \
+  /* Fused: push a, push b, operator (P2) and push b, operator (P1), the */       \
+  /* pushes plain or local. At the first instruction; the others keep theirs. */  \
+  X(K_P2_ADD_I) X(K_P2_SUB_I) X(K_P2_MUL_I) X(K_P2_DIV_I) X(K_P2_AND_I)         \
+  X(K_P2_OR_I) X(K_P2_EQL_I) X(K_P2_NEQ_I) X(K_P2_LSS_I) X(K_P2_LEQ_I)          \
+  X(K_P2_GTR_I) X(K_P2_GEQ_I) X(K_P2_ADD_L) X(K_P2_SUB_L) X(K_P2_MUL_L)         \
+  X(K_P2_DIV_L) X(K_P2_EQL_L) X(K_P2_NEQ_L) X(K_P2_LSS_L) X(K_P2_LEQ_L)         \
+  X(K_P2_GTR_L) X(K_P2_GEQ_L) X(K_P2_ADD_R) X(K_P2_SUB_R) X(K_P2_MUL_R)         \
+  X(K_P2_DIV_R) X(K_P2_EQL_R) X(K_P2_NEQ_R) X(K_P2_LSS_R) X(K_P2_LEQ_R)         \
+  X(K_P2_GTR_R) X(K_P2_GEQ_R) X(K_P2_ADD_D) X(K_P2_SUB_D) X(K_P2_MUL_D)         \
+  X(K_P2_DIV_D) X(K_P2_EQL_D) X(K_P2_NEQ_D) X(K_P2_LSS_D) X(K_P2_LEQ_D)         \
+  X(K_P2_GTR_D) X(K_P2_GEQ_D)                                                   \
+  X(K_P1_ADD_I) X(K_P1_SUB_I) X(K_P1_MUL_I) X(K_P1_DIV_I) X(K_P1_AND_I)         \
+  X(K_P1_OR_I) X(K_P1_EQL_I) X(K_P1_NEQ_I) X(K_P1_LSS_I) X(K_P1_LEQ_I)          \
+  X(K_P1_GTR_I) X(K_P1_GEQ_I) X(K_P1_ADD_L) X(K_P1_SUB_L) X(K_P1_MUL_L)         \
+  X(K_P1_DIV_L) X(K_P1_EQL_L) X(K_P1_NEQ_L) X(K_P1_LSS_L) X(K_P1_LEQ_L)         \
+  X(K_P1_GTR_L) X(K_P1_GEQ_L) X(K_P1_ADD_R) X(K_P1_SUB_R) X(K_P1_MUL_R)         \
+  X(K_P1_DIV_R) X(K_P1_EQL_R) X(K_P1_NEQ_R) X(K_P1_LSS_R) X(K_P1_LEQ_R)         \
+  X(K_P1_GTR_R) X(K_P1_GEQ_R) X(K_P1_ADD_D) X(K_P1_SUB_D) X(K_P1_MUL_D)         \
+  X(K_P1_DIV_D) X(K_P1_EQL_D) X(K_P1_NEQ_D) X(K_P1_LSS_D) X(K_P1_LEQ_D)         \
+  X(K_P1_GTR_D) X(K_P1_GEQ_D)                                                   \
+  /* push a, push b, comparison, JZ */                                          \
+  X(K_P2J_EQL_I) X(K_P2J_NEQ_I) X(K_P2J_LSS_I) X(K_P2J_LEQ_I) X(K_P2J_GTR_I)    \
+  X(K_P2J_GEQ_I) X(K_P2J_EQL_L) X(K_P2J_NEQ_L) X(K_P2J_LSS_L) X(K_P2J_LEQ_L)    \
+  X(K_P2J_GTR_L) X(K_P2J_GEQ_L) X(K_P2J_EQL_R) X(K_P2J_NEQ_R) X(K_P2J_LSS_R)    \
+  X(K_P2J_LEQ_R) X(K_P2J_GTR_R) X(K_P2J_GEQ_R) X(K_P2J_EQL_D) X(K_P2J_NEQ_D)    \
+  X(K_P2J_LSS_D) X(K_P2J_LEQ_D) X(K_P2J_GTR_D) X(K_P2J_GEQ_D)                   \
+  /* push a subscript, 1-dimensional ARR */                                     \
+  X(K_P1_ARR1)
+
+enum OpKind : uint8_t {
+#define CORVANE_KIND_ENUM(k) k,
+  CORVANE_OP_KINDS(CORVANE_KIND_ENUM)
+#undef CORVANE_KIND_ENUM
+  K_KIND_COUNT
+};
+
+// How an unchained REG right after this op finds the effective index.
+enum RegSource : uint8_t {
+  REG_OPERAND,        // the op's operand (every op loads it)
+  REG_OPERAND_FRAME,  // operand + frame pointer (specialised local forms)
+  REG_RECORDED,       // the location the op recorded in MachineState::effective
+};
+
+struct DecodedOp {
+  uint8_t kind = K_END;
+  uint8_t code = 0;       // byte 0 of the instruction: opcode and chained bit
+  uint8_t typeFlags = 0;  // byte 1: t and r
+  uint8_t regSource = REG_OPERAND;
+  uint16_t operand = 0;
+  uint16_t next = 0;  // operand of the following instruction (a PAR's length)
+
+  bool chained() const { return (code & kChainedBit) != 0; }
+  uint8_t opcode() const { return code & 0x7F; }
+  uint8_t type() const { return typeFlags & 0x0F; }
+  uint8_t flags() const { return typeFlags >> 4; }
+  PcodeInstruction instruction() const {
+    return PcodeInstruction::make(opcode(), type(), flags(), operand, chained());
+  }
+};
+static_assert(sizeof(DecodedOp) == 8, "decoded ops stay small");
+
+class DecodedCode {
+ public:
+  // Decodes the whole code area; with specialise false every op gets the
+  // generic kind of its opcode (the tests compare both).
+  void rebuild(const CodeArea& code, bool specialise);
+  bool upToDate(const CodeArea& code, bool specialise) const {
+    return generation_ == code.generation() && specialised_ == specialise;
+  }
+  // size() real ops followed by two K_END ops, so that running off the end
+  // of the code, or skipping a PAR after the last instruction, ends the run.
+  const DecodedOp* ops() const { return ops_.data(); }
+  uint32_t size() const { return size_; }
+
+  static DecodedOp decode(PcodeInstruction ins, uint16_t nextOperand, bool specialise);
+
+ private:
+  std::vector<DecodedOp> ops_ = std::vector<DecodedOp>(2);
+  uint32_t size_ = 0;
+  uint64_t generation_ = 0;
+  bool specialised_ = true;
+};
+
+}  // namespace corvane

@@ -1,0 +1,62 @@
+// What the interpreter calls outside itself: the run-time library (PRO and
+// FUN), the message boxes it shows, and the two calls it makes into the
+// editor component (trace and bad-subscript report). Each has a default that
+// does nothing or writes to stderr, so an image runs with nothing attached.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vm/pcode.h"
+
+namespace corvane {
+
+class MachineState;
+
+// The standard procedures and built-in functions. They reach the machine only
+// through the run-time view of MachineState (vm/machine.h).
+class RuntimeLibrary {
+ public:
+  virtual ~RuntimeLibrary() = default;
+  // PRO: procedure number in the operand's low byte, variant in the high
+  // byte. Pops its arguments. Returns 0 to go on; a nonzero code ends the run
+  // at once and becomes runMachine's result. The default pops nothing.
+  virtual uint16_t callProcedure(MachineState& m, PcodeInstruction ins);
+  // FUN: function number in the operand. Pops its arguments and leaves its
+  // result in data words 0 and up (the instruction after it pushes them).
+  virtual void callFunction(MachineState& m, PcodeInstruction ins);
+  // A run started by the user is about to start (the file table goes back to
+  // its initial state here).
+  virtual void runStarting(MachineState& m);
+  // A run ended by an instruction or by a procedure's code (an open serial
+  // port arms its data event here). Not called for an abandoned run.
+  virtual void runEnded(MachineState& m);
+};
+
+enum class BoxStyle : uint8_t { Plain, Exclamation };
+
+// Every message box the interpreter and the run-time library show goes
+// through here. The default writes "caption: text" to stderr; the shell puts
+// real message boxes behind it.
+class RuntimeMessages {
+ public:
+  virtual ~RuntimeMessages() = default;
+  virtual void show(std::string_view caption, std::string_view text, BoxStyle style);
+  // Text of a run-time error number for the "Runtime-Error" box. The default
+  // names the number; the shell supplies the message table.
+  virtual std::string messageText(uint16_t number);
+};
+
+// The editor component's two calls made while a program runs.
+class EditorLink {
+ public:
+  virtual ~EditorLink() = default;
+  // The trace reached a LINE: 1 goes on tracing, anything else turns the
+  // trace off.
+  virtual int traceLine(uint16_t line);
+  // A subscript out of range, while the line-number option is on.
+  virtual void badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript);
+};
+
+}  // namespace corvane
