@@ -437,7 +437,9 @@ int relational(Compiler& c) {
       c.expr.currentType = left;
     }
     emit(c, op, 0);
+    // The comparison leaves an integer, whatever type it compared.
     c.expr.currentType = T_INTEGER;
+    c.expr.lastValueType = T_INTEGER;
   }
   if (negate) {
     integerOperand(c);
@@ -489,14 +491,15 @@ bool parseTarget(Compiler& c, Target& t) {
   if (failed(c) || t.index < 0) return false;
   t.entry = *entryAt(c, t.index);
   t.kind = code;
+  int column = c.scan.tokenColumn;
   nextSymbol(c);
   const SymbolEntry& e = t.entry;
   if (code == S_STRING_NAME && e.owner > 0 && (e.cls & (CL_BYREF_BIT | CL_LOCAL)) == 0 && e.cls != CL_STATIC) {
-    reportError(c, 2720, kError);
+    reportErrorAt(c, 2720, kError, column);
     return false;
   }
   if (e.cls == CL_SUBROUTINE) {
-    reportError(c, 2108, kError);
+    reportErrorAt(c, 2108, kError, column);
     return false;
   }
   if (e.count > 0) {

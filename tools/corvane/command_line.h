@@ -5,7 +5,8 @@
 //   corvane compile [--headless] [--dump] [--lines] FILE.bas
 //   corvane --help | --version
 //
-// `compile` compiles the file as the application does: the program name is
+// `compile` reads the file as the file-backed editor does (UTF-8 or
+// Windows-1252) and compiles it as the application does: the program name is
 // the file's base name up to its first '.', the listing (when the program
 // asks for one with a $l directive) and, with --dump, the code dump are
 // written beside the source; --lines compiles with line numbers. Every
