@@ -267,6 +267,7 @@ void compileFor(Compiler& c) {
   ++c.flow.loopDepth;
   // The loop variable must be a number that NEXT can count: not a string,
   // an array or a record.
+  int column = c.scan.tokenColumn;
   if (symbol(c) == S_REAL_NAME && c.scan.keywordRow < 0 && findRecordVariable(c) == K_RECORD_VAR) {
     reportError(c, 2076, kError);
     return;
@@ -275,7 +276,7 @@ void compileFor(Compiler& c) {
   int variable = c.sym.entryIndex;
   const SymbolEntry v = *entryAt(c, variable);
   if (v.kind == S_STRING_NAME || v.count > 0) {
-    reportError(c, 2076, kError);
+    reportErrorAt(c, 2076, kError, column);
     return;
   }
   pushBack(c);

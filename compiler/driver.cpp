@@ -132,15 +132,16 @@ void skipRestOfLine(Compiler& c) {
 
 // --- end of the program ----------------------------------------------------------------
 
-void reportAtEnd(Compiler& c, int number, int column, std::string_view text = {}) {
-  reportErrorSite(c, number, kError, c.scan.lineNumber, column, text);
+// Errors found after the last line: at the last line, column 0.
+void reportAtEnd(Compiler& c, int number, std::string_view text = {}) {
+  reportErrorSite(c, number, kError, c.scan.lineNumber, 0, text);
 }
 
 void endChecks(Compiler& c) {
   resetStatementErrors(c);
-  if (c.driver.entryPoint < 0) reportAtEnd(c, 3200, c.scan.tokenColumn);
+  if (c.driver.entryPoint < 0) reportAtEnd(c, 3200);
   if (int open = openBlockError(c)) {
-    reportAtEnd(c, open, c.scan.tokenColumn);
+    reportAtEnd(c, open);
     return;
   }
   reportUndefinedLabels(c, false);
@@ -148,7 +149,7 @@ void endChecks(Compiler& c) {
   for (int i = 0; i <= t.lastGlobal; ++i) {
     const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
     if (e.cls == CL_SUBROUTINE && e.address < 0) {
-      reportAtEnd(c, 2100, 0, std::string_view(e.name, strnlen(e.name, sizeof e.name)));
+      reportAtEnd(c, 2100, std::string_view(e.name, strnlen(e.name, sizeof e.name)));
     }
   }
   if (c.err.statementSeverity > kWarning || c.driver.entryPoint < 0) return;

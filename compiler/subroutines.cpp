@@ -143,7 +143,11 @@ bool matchesDeclared(const Compiler& c, const Parameter& p, int* cursor) {
 
 // The parameter list of a subroutine header, if any.
 void parameters(Compiler& c, int subroutine, int number, bool isNew) {
-  if (symbol(c) != S_LPAREN) return;
+  if (symbol(c) != S_LPAREN) {
+    const SymbolEntry* end = entryAt(c, subroutine + 1);
+    if (!isNew && (end == nullptr || end->kind != K_PARAMS_END)) reportError(c, 2124, kError);
+    return;
+  }
   nextSymbol(c);
   c.sym.parameterMode = true;
   c.sym.secondaryScope = number;
@@ -285,6 +289,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
       reportError(c, 2700, kError);
       return false;
     }
+    int column = c.scan.tokenColumn;
     nextSymbol(c);
     if (param.count == 0 && e.count > 0) {
       // One element, as an element reference.
@@ -292,7 +297,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
       if (emit(c, OP_STO | indirectIf(e), -T_ELEMENTREF, {}, static_cast<uint16_t>(e.address), e.cls) >= 0)
         markArray(c);
     } else if (param.count != e.count) {
-      reportError(c, 2710, kError);
+      reportErrorAt(c, 2710, kError, column);
       return false;
     } else if (inFrame(e)) {
       // A local or parameter passes its own location (a VAR parameter the
