@@ -163,6 +163,9 @@ struct EmitState {
   int32_t lastInstruction = -1;
   int32_t subroutineCodeStart = 0;  // where resolveJumps starts
   bool forwardCalls = false;        // a CALL to a subroutine not yet defined
+  // The unresolved JMPs emitted (instruction indices, ascending), so that
+  // resolveJumps visits only those instead of the whole code.
+  std::vector<int32_t> pendingJumps;
 };
 
 struct OutputState {
@@ -208,6 +211,10 @@ struct Compiler {
   ErrorState err;
   DriverState driver;
 };
+
+// True when the statement has an error of severity 2 or 3; every statement
+// compiler returns as soon as this holds.
+inline bool statementFailed(const Compiler& c) { return c.err.statementSeverity > kWarning; }
 
 // Start of a compile of `length` bytes of source text (which must stay valid
 // until the compile ends): resets the image and every state above except the

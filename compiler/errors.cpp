@@ -84,8 +84,6 @@ void resetStatementErrors(Compiler& c) {
   c.err.column = 0;
 }
 
-bool statementFailed(const Compiler& c) { return c.err.statementSeverity > kWarning; }
-
 void closeStatementErrors(Compiler& c) {
   if (statementFailed(c)) c.emit.codeGeneration = false;
 }
