@@ -332,6 +332,9 @@ bool factor(Compiler& c) {
     nextSymbol(c);
     convertTop(c);
   } else if (isConstantSymbol(code)) {
+    // A "!" constant (the six-byte type, on which no instruction computes)
+    // is taken as a double-precision constant of the same value.
+    if (code == S_BANG_CONST) code = S_DOUBLE_CONST;
     raiseType(c, typeOfSymbol(code));
     if (failed(c)) return false;
     emit(c, OP_STO, code, tokenText(c));
@@ -450,71 +453,6 @@ int relational(Compiler& c) {
 }
 
 // --- assignment ----------------------------------------------------------------------------
-
-struct Target {
-  int index = -1;        // the variable (the record variable of a field)
-  SymbolEntry entry{};
-  int kind = 0;          // symbol code of the target's type
-  int field = -1;        // the field's entry, -1 for a variable or whole record
-  int fieldOffset = 0;   // bytes
-  int fieldLength = 0;   // bytes of a fixed-length string field
-  bool subscripted = false;
-  bool wholeRecord() const { return kind == K_RECORD_VAR; }
-};
-
-// The target of an assignment up to (not including) the "=".
-bool parseTarget(Compiler& c, Target& t) {
-  int code = symbol(c);
-  if (code == S_REAL_NAME && c.scan.keywordRow < 0 && findRecordVariable(c) == K_RECORD_VAR) {
-    t.index = c.sym.entryIndex;
-    t.entry = *entryAt(c, t.index);
-    t.kind = K_RECORD_VAR;
-    nextSymbol(c);
-    if (symbol(c) != S_PERIOD) return true;
-    nextSymbol(c);
-    t.field = findRecordField(c, recordTypeOf(c, t.index), "." + std::string(tokenText(c)), &t.fieldOffset);
-    if (t.field < 0) {
-      reportError(c, 2634, kError);
-      return false;
-    }
-    const SymbolEntry& f = *entryAt(c, t.field);
-    t.kind = f.kind;
-    if (f.kind == S_FIXED_STRING) t.fieldLength = f.address;
-    nextSymbol(c);
-    return true;
-  }
-  if (c.scan.keywordRow >= 0) {
-    reportError(c, 2015, kError);
-    return false;
-  }
-  t.index = lookupVariable(c, 0);
-  if (failed(c) || t.index < 0) return false;
-  t.entry = *entryAt(c, t.index);
-  t.kind = code;
-  int column = c.scan.tokenColumn;
-  nextSymbol(c);
-  const SymbolEntry& e = t.entry;
-  if (code == S_STRING_NAME && e.owner > 0 && (e.cls & (CL_BYREF_BIT | CL_LOCAL)) == 0 && e.cls != CL_STATIC) {
-    reportErrorAt(c, 2720, kError, column);
-    return false;
-  }
-  if (e.cls == CL_SUBROUTINE) {
-    reportErrorAt(c, 2108, kError, column);
-    return false;
-  }
-  if (e.count > 0) {
-    t.subscripted = true;
-    return arraySubscripts(c, t.index);
-  }
-  return true;
-}
-
-// Pushes the word offset of a record field for an instruction with the
-// record flag.
-void pushFieldOffset(Compiler& c, int byteOffset) {
-  uint16_t word = newConstantWord(c, static_cast<uint16_t>(byteOffset / 2), kOtherWord);
-  emit(c, OP_REC, -T_INTEGER, {}, word);
-}
 
 /*
   Copies words into the record `target` (a record parameter, addressed
@@ -720,11 +658,73 @@ bool arraySubscripts(Compiler& c, int index) {
   return true;
 }
 
+bool compileTarget(Compiler& c, Target& t) {
+  int code = symbol(c);
+  if (code == S_REAL_NAME && c.scan.keywordRow < 0 && findRecordVariable(c) == K_RECORD_VAR) {
+    t.index = c.sym.entryIndex;
+    t.entry = *entryAt(c, t.index);
+    t.kind = K_RECORD_VAR;
+    nextSymbol(c);
+    if (symbol(c) != S_PERIOD) return true;
+    nextSymbol(c);
+    t.field = findRecordField(c, recordTypeOf(c, t.index), "." + std::string(tokenText(c)), &t.fieldOffset);
+    if (t.field < 0) {
+      reportError(c, 2634, kError);
+      return false;
+    }
+    const SymbolEntry& f = *entryAt(c, t.field);
+    t.kind = f.kind;
+    if (f.kind == S_FIXED_STRING) t.fieldLength = f.address;
+    nextSymbol(c);
+    return true;
+  }
+  if (c.scan.keywordRow >= 0) {
+    reportError(c, 2015, kError);
+    return false;
+  }
+  t.index = lookupVariable(c, 0);
+  if (failed(c) || t.index < 0) return false;
+  t.entry = *entryAt(c, t.index);
+  t.kind = code;
+  int column = c.scan.tokenColumn;
+  nextSymbol(c);
+  const SymbolEntry& e = t.entry;
+  if (code == S_STRING_NAME && e.owner > 0 && (e.cls & (CL_BYREF_BIT | CL_LOCAL)) == 0 && e.cls != CL_STATIC) {
+    reportErrorAt(c, 2720, kError, column);
+    return false;
+  }
+  if (e.cls == CL_SUBROUTINE) {
+    reportErrorAt(c, 2108, kError, column);
+    return false;
+  }
+  if (e.count > 0) {
+    t.subscripted = true;
+    return arraySubscripts(c, t.index);
+  }
+  return true;
+}
+
+void pushTargetOffset(Compiler& c, const Target& t) {
+  if (t.field < 0 || t.fieldOffset == 0) return;
+  uint16_t word = newConstantWord(c, static_cast<uint16_t>(t.fieldOffset / 2), kOtherWord);
+  emit(c, OP_REC, -T_INTEGER, {}, word);
+}
+
+void storeIntoTarget(Compiler& c, const Target& t) {
+  convertTop(c);
+  const SymbolEntry& e = t.entry;
+  if (emit(c, OP_LOD | indirectIf(e), t.kind, {}, static_cast<uint16_t>(e.address), e.cls) >= 0) {
+    if (t.subscripted) markArray(c);
+    if (t.field >= 0 && t.fieldOffset > 0) markRecord(c);
+  }
+  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(t.fieldLength));
+}
+
 void assignment(Compiler& c) {
   c.expr.currentType = 0;
   c.expr.lastValueType = 0;
   Target t;
-  if (!parseTarget(c, t) || failed(c)) return;
+  if (!compileTarget(c, t) || failed(c)) return;
   if (symbol(c) != S_EQ) {
     reportError(c, 2030, kError);
     return;
@@ -736,22 +736,13 @@ void assignment(Compiler& c) {
     nextSymbol(c);
     return;
   }
-  if (t.field >= 0 && t.fieldOffset > 0) pushFieldOffset(c, t.fieldOffset);
+  pushTargetOffset(c, t);
   expression(c);
   if (failed(c)) return;
-  coerce(c, typeOfSymbol(t.kind), equalsColumn);
+  coerce(c, t.type(), equalsColumn);
   if (failed(c)) return;
-  if (c.expr.currentType == T_ADDRESS) {
-    assignRecord(c, t);
-    return;
-  }
-  convertTop(c);
-  const SymbolEntry& e = t.entry;
-  if (emit(c, OP_LOD | indirectIf(e), t.kind, {}, static_cast<uint16_t>(e.address), e.cls) >= 0) {
-    if (t.subscripted) markArray(c);
-    if (t.field >= 0 && t.fieldOffset > 0) markRecord(c);
-  }
-  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(t.fieldLength));
+  if (c.expr.currentType == T_ADDRESS) assignRecord(c, t);
+  else storeIntoTarget(c, t);
 }
 
 }  // namespace corvane::compiler

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "compiler/compiler.h"
+#include "compiler/symbol_codes.h"
 
 namespace corvane::compiler {
 
@@ -62,5 +63,34 @@ bool arraySubscripts(Compiler& c, int index);
 // A whole record is copied (MOV), a whole record or a fixed-length string
 // field is cleared by NIL; NIL on any other target is error 2644.
 void assignment(Compiler& c);
+
+// --- targets: where assignment (and any statement that stores a value) puts it ---
+
+struct Target {
+  int index = -1;         // the variable's entry (the record variable's, for a field)
+  SymbolEntry entry{};    // a copy of it
+  int kind = 0;           // symbol code of the target's type: an identifier code,
+                          // 33 a fixed-length string field, 73 a whole record
+  int field = -1;         // the field's entry; -1 for a variable or a whole record
+  int fieldOffset = 0;    // bytes into the record
+  int fieldLength = 0;    // bytes of a fixed-length string field
+  bool subscripted = false;
+  bool wholeRecord() const { return kind == K_RECORD_VAR; }
+  int type() const { return typeOfSymbol(kind); }  // the value type it takes
+};
+
+// The target from the current symbol on: a record variable or one of its
+// fields, or a variable with its subscripts (compiled now, so that they lie
+// under the value). A subroutine name (2108), a by-value string parameter
+// (2720) or a keyword (2015) is refused. Leaves the symbol after the target.
+bool compileTarget(Compiler& c, Target& t);
+// Pushes the word offset of a field target, when it has one; it must lie
+// directly under the value that storeIntoTarget stores.
+void pushTargetOffset(Compiler& c, const Target& t);
+// Stores the value on top of the stack into the target: LOD with the
+// target's flags (and the PAR of a fixed-length string field). The value
+// is converted from the last value type to the current type first. Whole
+// records are not values: assignment copies them.
+void storeIntoTarget(Compiler& c, const Target& t);
 
 }  // namespace corvane::compiler

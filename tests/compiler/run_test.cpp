@@ -30,7 +30,8 @@ TEST(Run, ArithmeticAndConversions) {
       "E% = X > 3 AND A% < 0\n"
       "N% = NOT 0\n"
       "U = NEVERSET + 1\n"
-      "S$ = \"ab\" + \"cd\" + \"e\"\n");
+      "S$ = \"ab\" + \"cd\" + \"e\"\n"
+      "B# = 1.5! * 2 + 1!\n");
   compileAndRun(p);
   EXPECT_EQ(p.integer("A%"), -3);
   EXPECT_FLOAT_EQ(p.real("X"), 3.5f);
@@ -43,6 +44,8 @@ TEST(Run, ArithmeticAndConversions) {
   EXPECT_EQ(p.integer("N%"), -1);
   EXPECT_FLOAT_EQ(p.real("U"), 1.0f) << "an undeclared name is a variable holding 0";
   EXPECT_EQ(p.string("S$"), "abcde");
+  EXPECT_DOUBLE_EQ(p.doubleValue("B#"), 4.0) << "! constants are double constants";
+  EXPECT_EQ(p.machine->sp, MachineState::kStackTop);
 }
 
 TEST(Run, ForLoops) {
