@@ -3,10 +3,13 @@
 // table and the entry point.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "compiler/symbol_codes.h"
+#include "compiler_harness.h"
 #include "program.h"
 
 namespace corvane::compiler {
@@ -110,6 +113,43 @@ TEST(ControlCode, EventLabels) {
   EXPECT_EQ(p.code(9, 20), (Code{"LINE t:0 r:0 5", "SP t:0 r:0 0", "STOP t:0 r:0 0", "LINE t:0 r:0 9",
                                  "STOP t:0 r:0 0", "RET t:0 r:0 0", "STOP t:0 r:0 0", "LINE t:0 r:0 11",
                                  "xSTO t:1 r:0 8191", "LOD t:1 r:0 4", "STOP t:0 r:0 0"}));
+}
+
+// Everything a compile produces depends on the text alone: compiling a
+// program again, after a larger one, gives the same image, error list,
+// listing and dump.
+TEST(ControlCode, CompilingAgainGivesTheSameResult) {
+  const std::string a =
+      "$l3\nDECLARE G$(A$)\nSUBROUTINE F(X)\nLOCAL L\nWHILE 1\nBREAK\nWEND\nRETURN G$(\"a\") = \"b\"\nENDSUB\n"
+      "SUBROUTINE G$(A$)\nRETURN A$\nENDSUB\n"
+      "IF F(1) THEN\nELSEIF 2 THEN\nENDIF\nS$ = G$(T$)\n_MOUSE:\nGOTO END1\nEND1:\n";
+  const std::string b = a + "FOR I = 1 TO 3\nNEXT\nDIM Z(9)\nRECTYPE R\nRECVAR Q$ 4\nENDREC\nX = 1 +\n";
+  Program p(a);
+  p.c->options.codeDumpRequested = true;
+  p.c->options.programName = testing::outputFolder() + "/AGAIN";
+  struct Snapshot {
+    std::vector<std::string> code;
+    std::vector<uint16_t> data;
+    std::vector<uint8_t> block;
+    std::string listing, dump;
+    bool operator==(const Snapshot&) const = default;
+  };
+  auto snapshot = [&] {
+    Snapshot s{p.code(0), {}, {}, {}, {}};
+    s.data.assign(p.image->data.at(0), p.image->data.at(0) + DataArea::kImageWords);
+    s.block.assign(p.block.data(), p.block.data() + ErrorBlock::kSize);
+    s.listing = testing::readFile(testing::outputFolder() + "/AGAIN.lst");
+    s.dump = testing::readFile(testing::outputFolder() + "/AGAIN.cod");
+    return s;
+  };
+  p.compileAgain(a);
+  ASSERT_TRUE(p.succeeded()) << ::testing::PrintToString(p.errors());
+  Snapshot first = snapshot();
+  p.compileAgain(b);
+  EXPECT_FALSE(p.succeeded());
+  p.compileAgain(a);
+  EXPECT_TRUE(first == snapshot());
+  EXPECT_FALSE(first.dump.empty());
 }
 
 }  // namespace

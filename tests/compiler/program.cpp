@@ -19,6 +19,11 @@ Program::Program(std::string text, bool lineNumbers)
   compileProgram(*c, reinterpret_cast<const uint8_t*>(source.data()), source.size());
 }
 
+void Program::compileAgain(std::string text) {
+  source = std::move(text);
+  compileProgram(*c, reinterpret_cast<const uint8_t*>(source.data()), source.size());
+}
+
 bool Program::succeeded() const { return compileSucceeded(*c); }
 
 std::vector<std::string> Program::errors() const {

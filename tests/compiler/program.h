@@ -18,6 +18,8 @@ namespace corvane::compiler::testing {
 struct Program {
   // Compiles `text`; output files go to this process's test folder.
   explicit Program(std::string text, bool lineNumbers = false);
+  // Compiles another text with the same compiler, image and error block.
+  void compileAgain(std::string text);
 
   bool succeeded() const;
   // The error list, one entry a string: "line:column number/severity"
