@@ -170,24 +170,17 @@ TEST(Run, RecordAssignmentAndNilKeepTheStack) {
 }
 
 TEST(Run, RecordParameters) {
-  Program p(
-      "RECTYPE T\nRECVAR K%, N$ 3, M%\nENDREC\nRECORD T R, S\n"
+  const std::string types = "RECTYPE T\nRECVAR K%, N$ 3, M%\nENDREC\nRECORD T R, S\n";
+  const std::string rest =
       "SUBROUTINE FILL(RECORD T P)\nP = R\nP.M% = P.K% + 1\nENDSUB\n"
       "SUBROUTINE CLEAR(RECORD T P)\nP.N$ = NIL\nGOSUB FILL2(P)\nENDSUB\n"
       "SUBROUTINE FILL2(RECORD T P)\nP.K% = 42\nENDSUB\n"
       "R.K% = 5 : R.N$ = \"abc\"\n"
       "GOSUB FILL(S)\n"
-      "GOSUB CLEAR(R)\n");
-  // FILL2 is called by CLEAR before its definition.
-  Program declared(
-      "RECTYPE T\nRECVAR K%, N$ 3, M%\nENDREC\nRECORD T R, S\n"
-      "DECLARE FILL2(RECORD T P)\n"
-      "SUBROUTINE FILL(RECORD T P)\nP = R\nP.M% = P.K% + 1\nENDSUB\n"
-      "SUBROUTINE CLEAR(RECORD T P)\nP.N$ = NIL\nGOSUB FILL2(P)\nENDSUB\n"
-      "SUBROUTINE FILL2(RECORD T P)\nP.K% = 42\nENDSUB\n"
-      "R.K% = 5 : R.N$ = \"abc\"\n"
-      "GOSUB FILL(S)\n"
-      "GOSUB CLEAR(R)\n");
+      "GOSUB CLEAR(R)\n";
+  // CLEAR calls FILL2 before its definition: it needs a DECLARE.
+  Program p(types + rest);
+  Program declared(types + "DECLARE FILL2(RECORD T P)\n" + rest);
   EXPECT_EQ(p.errors(), std::vector<std::string>{"11:6 2100/2"});
   compileAndRun(declared);
   uint16_t r = declared.address("R");
