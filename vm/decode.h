@@ -11,9 +11,11 @@
 //
 // Because the numbering is one to one, jumps, return numbers, PAR skipping
 // and REG's look at the instruction before it work on decoded ops as they do
-// on instructions. Later kinds may fuse a chained run of instructions into
-// one handler at the run's first instruction; the instructions after it keep
-// their own ops, so a jump into the middle of the run still behaves.
+// on instructions. Fused kinds run a chained sequence (push, push, operator;
+// push, operator; push, push, comparison, JZ; push, ARR) as one handler at
+// the sequence's first instruction; the instructions after it keep their own
+// ops, so a jump into the middle of the sequence still behaves, and the
+// statement end after the sequence's last instruction happens as usual.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +93,7 @@ enum OpKind : uint8_t {
 #undef CORVANE_KIND_ENUM
   K_KIND_COUNT
 };
+static_assert(K_KIND_COUNT <= 256, "a kind is one byte");
 
 // How an unchained REG right after this op finds the effective index.
 enum RegSource : uint8_t {

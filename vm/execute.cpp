@@ -1,8 +1,11 @@
-// The interpreter loop: one switch over the decoded ops with short cases,
-// the generic forms of the larger instructions below it, and the work
-// between statements (reclaiming temporaries, the message check) in
-// statementEnd().
+// The interpreter loop: threaded dispatch over the decoded ops (vm/decode.h),
+// one short handler per kind, each ending in NEXT(), which after an
+// unchained op ends the statement: the temporaries are reclaimed and the
+// message check is made inline, and statementEnd does the rest (keeping
+// scratch-word strings, calling the window layer) only when needed. The
+// generic forms of the larger instructions are functions below the loop.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -149,7 +152,6 @@ struct Interpreter {
   static int arr(MachineState& m, const DecodedOp& op);
   static int mov(MachineState& m, const DecodedOp& op);
   static int nll(MachineState& m, const DecodedOp& op);
-  static int reserveZeroed(MachineState& m, uint16_t words);
   static bool pushLocation(MachineState& m, Location loc);
   static void keepScratchTemps(MachineState& m, uint16_t mark);
   static void noteScratchStore(MachineState& m, Location loc, uint32_t words);
@@ -194,7 +196,19 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
     m.callDepth_ = 0;
     m.runtime_->runStarting(m);
   }
+  // A handler run gives the interrupted run back its registers: stack and
+  // frame pointers, the result register a REG may just have set, the
+  // effective index and the current line.
   const uint16_t savedSp = m.sp, savedFp = m.fp;
+  const Location savedResult = m.resultRegister, savedEffective = m.effective;
+  const uint16_t savedLine = m.currentLine;
+  // ... and its scratch words: a function result waits there between the
+  // RET (a statement end, where messages are processed) and the push that
+  // takes it.
+  std::array<uint16_t, DataArea::kFirstVariable> savedScratch{};
+  std::memcpy(savedScratch.data(), m.dataWords(), sizeof savedScratch);
+  const uint8_t savedScratchTemps = m.scratchTemps_;
+  const std::array<uint16_t, 4> savedScratchRefs = m.scratchRefs_;
   const uint32_t baseCallDepth = m.callDepth_;
   const uint16_t levelMark = strings.tempMark();
   ++m.runDepth_;
@@ -251,6 +265,8 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
       size = m.decoded_.size();                                     \
       pc = ops + std::min(at_, size);                               \
       nx = ops + std::min(nxAt_, size);                             \
+      landing = nullptr; /* both pointed into the old ops */        \
+      jumpFrom = nullptr;                                           \
     }                                                               \
   } while (0)
 #define DISPATCH()                                          \
@@ -264,9 +280,11 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   // temporaries are reclaimed and the cheap message check is made inline;
   // statementEnd does the rest when scratch words hold temporaries or the
   // check fires. Then the next op.
-#define STATEMENT_END_SLOW()                                                     \
-  ((kMode != ExecMode::NoMessageChecks ? ((--countdown == 0) | (*queued != 0)) : false) | \
-   (m.scratchTemps_ != 0))
+#define STATEMENT_END_SLOW()                                                          \
+  ((kMode != ExecMode::NoMessageChecks                                                 \
+        ? (static_cast<int>(--countdown == 0) | static_cast<int>(*queued != 0))          \
+        : 0) |                                                                        \
+   static_cast<int>(m.scratchTemps_ != 0))
 #define NEXT()                                                           \
   do {                                                                   \
     if (!(pc->code & kChainedBit)) {                                     \
@@ -952,7 +970,6 @@ statementEnd:
         if (!goOn) goto abandoned;
         SYNC_IN();
         nx = pc;
-        landing = nx;
       }
     }
   }
@@ -984,6 +1001,12 @@ finish:
   if (handlerRun) {
     m.sp = savedSp;
     m.fp = savedFp;
+    m.resultRegister = savedResult;
+    m.effective = savedEffective;
+    m.currentLine = savedLine;
+    std::memcpy(m.dataWords(), savedScratch.data(), sizeof savedScratch);
+    m.scratchTemps_ = savedScratchTemps;
+    m.scratchRefs_ = savedScratchRefs;
   }
   m.lastRunEnd_ = end;
   if (end == RunEnd::Abandoned) {

@@ -188,8 +188,10 @@ class MachineState {
 // Runs from the image's entry offset until the run ends. handlerRun false:
 // a run started by the user (resets the error value, trace, stack, string
 // space, temporaries, mouse button and event parameter first); true: an
-// event handler, which keeps everything and restores the stack and frame
-// pointers when it ends. Returns 0, or the nonzero code a procedure ended the
+// event handler, which keeps everything and, when it ends, gives the
+// interrupted run back its stack and frame pointers, result register,
+// effective index, current line and scratch words 0..3 (where a function
+// result may be waiting). Returns 0, or the nonzero code a procedure ended the
 // run with; lastRunEnd() tells how it ended.
 uint16_t runMachine(MachineState& m, bool handlerRun);
 

@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
-  sched_setaffinity(0, sizeof one, &one);
+  if (!std::getenv("CORVANE_BENCH_NOPIN")) sched_setaffinity(0, sizeof one, &one);
 
   std::printf("medians of %d samples, each side timed in turn on one processor\n", samples);
   std::printf("%-10s %11s %8s %10s %10s %7s\n", "loop", "instr/pass", "Minstr/s", "ns/pass",

@@ -67,6 +67,84 @@ TEST_P(EventTest, MessagesAreProcessedOnlyBetweenStatements) {
   EXPECT_EQ(at, (std::vector<uint32_t>{0, 4, 5, 7}));
 }
 
+// Messages processed between an STO, its REG and the PRO (a handler with
+// its own REG among them) do not change the interrupted statement's target.
+TEST_P(EventTest, MessagesBetweenStoRegAndProKeepTheResultRegister) {
+  m->pump.interval = 1;
+  uint16_t v = a.var(), w = a.var(), h = a.var();
+  runtime.procedure = [](MachineState& mm, PcodeInstruction) -> uint16_t {
+    mm.popWord();
+    *mm.resultWords() = 100;
+    return 0;
+  };
+  a.sto(T_INTEGER, w);
+  a.lod(T_INTEGER, w);  // another index computed and a boundary
+  a.emit(OP_STO, T_INTEGER, 0, v, true);
+  a.emit(OP_REG, 0, 0, 0, true);
+  a.emit(OP_PRO, 0, 0, 85, true);
+  a.stop();
+  uint16_t handler = a.here();
+  a.emit(OP_LINE, 0, 0, 50, true);
+  a.emit(OP_STO, T_INTEGER, 0, h, true);
+  a.emit(OP_REG, 0, 0, 0, true);
+  a.stop();
+  a.img.registerEventHandler(-300, handler);
+  onProcess = [&] {
+    if (m->ip == 4) dispatchEvent(*m, -300, 0);  // between the REG and the PRO
+  };
+  run();
+  EXPECT_GT(processCalls, 3);
+  EXPECT_EQ(integer(v), 100);
+  EXPECT_EQ(integer(w), 0);
+  EXPECT_EQ(integer(h), 0);
+  EXPECT_EQ(m->currentLine, 0);
+}
+
+// A function result waits in scratch word 0 from the RET to the push that
+// takes it; a handler run at that statement end leaves it alone.
+TEST_P(EventTest, HandlerRunsLeaveTheScratchWordsAlone) {
+  m->pump.interval = 1;
+  uint16_t v = a.var(), s = a.var();
+  uint16_t over = a.jmp(0);
+  uint16_t f = a.sp(0);
+  a.sto(T_INTEGER, a.integer(7));
+  a.lod(T_INTEGER, 0);  // RETURN 7
+  a.ret(0);
+  uint16_t g = a.sp(0);
+  a.sto(T_STRINGCONST, a.string("ab"));
+  a.sto(T_STRINGCONST, a.string("cd"));
+  a.op(OP_CAT, T_STRING);
+  a.lod(T_STRING, 0);  // RETURN "ab" + "cd"
+  a.ret(0);
+  a.patch(over, a.here());
+  uint16_t entry = a.here();
+  a.call(f);
+  a.sto(T_INTEGER, 0);
+  a.lod(T_INTEGER, v);
+  a.call(g);
+  a.sto(T_STRING, 0);
+  a.lod(T_STRING, s);
+  a.stop();
+  uint16_t handler = a.here();  // calls both functions itself
+  a.call(f);
+  a.sto(T_INTEGER, a.integer(99));
+  a.lod(T_INTEGER, 0);
+  a.call(g);
+  a.sto(T_STRINGCONST, a.string("xyz"));
+  a.lod(T_STRING, 0);
+  a.stop();
+  a.img.registerEventHandler(-250, handler);
+  onProcess = [&] {
+    uint32_t at = m->ip;  // right after a RET, before the push of word 0
+    if (image->code[at].opcode() == OP_STO && image->code[at].operand() == 0) {
+      dispatchEvent(*m, -250, 0);
+    }
+  };
+  run(entry);
+  EXPECT_EQ(integer(v), 7);
+  EXPECT_EQ(text(s), "abcd");
+}
+
 TEST_P(EventTest, TheQueuedByteFiresAtTheNextStatementAndTheCountdownEveryInterval) {
   uint16_t counter = a.var();
   m->pump.interval = 100;
