@@ -93,6 +93,7 @@ TEST(ErrorList, CollectingErrors) {
       {"X = 1 : Y = (2 : Z = \"a\"", {"1:15 2040/2"}},
       {"X = 1 : Y = 2 Z = 3", {"1:14 2060/1"}},
       {"FOR I = 1 TO 3 : X = I\nNEXT", {"1:15 2060/1"}},
+      {"FOR I = 1 TO 3\nNEXT I", {"2:5 2060/1"}},
       {"L1: X = 1\nGOTO L1", {"1:4 2060/1"}},
       {"IF 1 THEN\nELSE X = 1\nENDIF", {"2:5 2060/1"}},
       {"X = 1 : REM anything \" here\nY = 2", {}},
