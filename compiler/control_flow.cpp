@@ -15,13 +15,10 @@ namespace corvane::compiler {
 namespace {
 
 constexpr int kProcEnd = 90;  // END and STOP
-// A symbol code without a type: instructions that carry no value get t = 0.
-constexpr int kNoType = S_EOL;
 
 bool failed(const Compiler& c) { return statementFailed(c); }
 int symbol(const Compiler& c) { return c.scan.symbol; }
 bool atStatementEnd(const Compiler& c) { return symbol(c) == S_EOL || symbol(c) == S_COLON; }
-int indirectIf(const SymbolEntry& e) { return (e.cls & CL_BYREF_BIT) != 0 ? kEmitIndirect : 0; }
 
 std::string hiddenName(const char* stem, int depth) { return std::string(stem) + "%" + std::to_string(depth); }
 
@@ -343,11 +340,11 @@ void compileNext(Compiler& c) {
     c.expr.currentType = 0;
     raiseType(c, typeOfSymbol(v.kind));
     auto address = [](const SymbolEntry& e) { return static_cast<uint16_t>(e.address); };
-    emit(c, OP_STO | indirectIf(v), v.kind, {}, address(v), v.cls);
+    emit(c, OP_STO | indirectFor(v), v.kind, {}, address(v), v.cls);
     emit(c, OP_STO, s.kind, {}, address(s), s.cls);
     emit(c, down ? OP_SUB : OP_ADD, 0);
-    emit(c, OP_LOD | indirectIf(v), v.kind, {}, address(v), v.cls);
-    emit(c, OP_STO | indirectIf(v), v.kind, {}, address(v), v.cls);
+    emit(c, OP_LOD | indirectFor(v), v.kind, {}, address(v), v.cls);
+    emit(c, OP_STO | indirectFor(v), v.kind, {}, address(v), v.cls);
     emit(c, OP_STO, l.kind, {}, address(l), l.cls);
     emit(c, down ? OP_LSS : OP_GTR, 0);
     emitJump(c, OP_JZ, -T_INTEGER, popBlock1(c));

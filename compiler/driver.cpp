@@ -18,7 +18,6 @@
 namespace corvane::compiler {
 namespace {
 
-constexpr int kNoType = S_EOL;  // a symbol code without a type: t = 0
 
 // name: defines a label, name = ... assigns; one symbol of look-ahead tells.
 void labelOrAssignment(Compiler& c) {

@@ -23,14 +23,7 @@ constexpr uint16_t kRecordScratchWord = 1;
 
 bool failed(const Compiler& c) { return statementFailed(c); }
 int symbol(const Compiler& c) { return c.scan.symbol; }
-bool isStringType(int t) { return t == T_STRING || t == T_FIXEDSTRING; }
-bool isNameSymbol(int code) { return code >= S_INT_NAME && code <= S_STRING_NAME; }
 
-int indirectIf(const SymbolEntry& e) { return (e.cls & CL_BYREF_BIT) != 0 ? kEmitIndirect : 0; }
-// Whether an instruction on the entry addresses it through the frame.
-bool inFrame(const SymbolEntry& e) {
-  return e.cls != CL_STATIC && (e.cls & (CL_LOCAL | CL_VALUE_PARAM)) != 0;
-}
 
 // The conversion opcode from a type; -1 when the type needs none.
 int conversionFrom(int type) {
@@ -105,7 +98,7 @@ void recordFactor(Compiler& c, int index) {
   if (symbol(c) != S_PERIOD) {
     raiseType(c, T_ADDRESS);
     if (failed(c)) return;
-    emit(c, OP_STO | indirectIf(record), -T_ADDRESS, {}, static_cast<uint16_t>(record.address), record.cls);
+    emit(c, OP_STO | indirectFor(record), -T_ADDRESS, {}, static_cast<uint16_t>(record.address), record.cls);
     return;
   }
   nextSymbol(c);
@@ -122,7 +115,7 @@ void recordFactor(Compiler& c, int index) {
   }
   raiseType(c, typeOfSymbol(f.kind));
   if (failed(c)) return;
-  if (emit(c, OP_STO | indirectIf(record), f.kind, {}, static_cast<uint16_t>(record.address), record.cls) >= 0 &&
+  if (emit(c, OP_STO | indirectFor(record), f.kind, {}, static_cast<uint16_t>(record.address), record.cls) >= 0 &&
       offset > 0) {
     markRecord(c);
   }
@@ -227,7 +220,7 @@ void identifierFactor(Compiler& c) {
       nextSymbol(c);
       bool subscripted = e.count > 0;
       if (subscripted && !arraySubscripts(c, index)) return;
-      if (emit(c, OP_STO | indirectIf(e), code, {}, static_cast<uint16_t>(e.address), e.cls) >= 0 && subscripted)
+      if (emit(c, OP_STO | indirectFor(e), code, {}, static_cast<uint16_t>(e.address), e.cls) >= 0 && subscripted)
         markArray(c);
     }
   }
@@ -475,7 +468,7 @@ void copyWordsIntoRecord(Compiler& c, const SymbolEntry& target, int first, int 
       if (offset > 0) emit(c, OP_REC, -T_INTEGER, {}, offsetWord);
       if (emit(c, OP_STO | kEmitIndirect, -type, {}, kRecordScratchWord) >= 0 && offset > 0) markRecord(c);
     }
-    if (emit(c, OP_LOD | indirectIf(target), -type, {}, static_cast<uint16_t>(target.address), target.cls) >= 0 &&
+    if (emit(c, OP_LOD | indirectFor(target), -type, {}, static_cast<uint16_t>(target.address), target.cls) >= 0 &&
         offset > 0) {
       markRecord(c);
     }
@@ -493,7 +486,7 @@ int recordWords(const Compiler& c, int recordIndex) {
 void assignNil(Compiler& c, const Target& t) {
   const SymbolEntry& r = t.entry;
   if (t.wholeRecord()) {
-    emit(c, OP_NLL | indirectIf(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_NLL | indirectFor(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
     emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(2 * recordWords(c, t.index)));
     return;
   }
@@ -507,7 +500,7 @@ void assignNil(Compiler& c, const Target& t) {
     emit(c, OP_NLL, -T_FIXEDSTRING, {}, static_cast<uint16_t>(r.address + t.fieldOffset / 2));
     emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(bytes));
   } else if (t.fieldOffset == 0) {
-    emit(c, OP_NLL | indirectIf(r), -T_FIXEDSTRING, {}, static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_NLL | indirectFor(r), -T_FIXEDSTRING, {}, static_cast<uint16_t>(r.address), r.cls);
     emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(bytes));
   } else {
     uint16_t zeros = allocConstantWords(c, 4);
@@ -522,7 +515,7 @@ void assignRecord(Compiler& c, const Target& t) {
   const SymbolEntry& r = t.entry;
   int words = recordWords(c, t.index);
   if (!inFrame(r)) {
-    emit(c, OP_MOV | indirectIf(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_MOV | indirectFor(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
     emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(2 * words));
     return;
   }
@@ -649,7 +642,7 @@ bool arraySubscripts(Compiler& c, int index) {
       nextSymbol(c);
     }
   }
-  emit(c, OP_ARR | indirectIf(e), 0, {}, index, e.cls);
+  emit(c, OP_ARR | indirectFor(e), 0, {}, index, e.cls);
   if (symbol(c) != S_RPAREN) {
     reportError(c, 2112, kError);
     return false;
@@ -713,7 +706,7 @@ void pushTargetOffset(Compiler& c, const Target& t) {
 void storeIntoTarget(Compiler& c, const Target& t) {
   convertTop(c);
   const SymbolEntry& e = t.entry;
-  if (emit(c, OP_LOD | indirectIf(e), t.kind, {}, static_cast<uint16_t>(e.address), e.cls) >= 0) {
+  if (emit(c, OP_LOD | indirectFor(e), t.kind, {}, static_cast<uint16_t>(e.address), e.cls) >= 0) {
     if (t.subscripted) markArray(c);
     if (t.field >= 0 && t.fieldOffset > 0) markRecord(c);
   }

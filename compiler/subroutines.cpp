@@ -15,16 +15,9 @@
 namespace corvane::compiler {
 namespace {
 
-constexpr int kNoType = S_EOL;  // a symbol code without a type: t = 0
 
 bool failed(const Compiler& c) { return statementFailed(c); }
 int symbol(const Compiler& c) { return c.scan.symbol; }
-bool isNameSymbol(int code) { return code >= S_INT_NAME && code <= S_STRING_NAME; }
-bool isStringType(int t) { return t == T_STRING || t == T_FIXEDSTRING; }
-int indirectIf(const SymbolEntry& e) { return (e.cls & CL_BYREF_BIT) != 0 ? kEmitIndirect : 0; }
-bool inFrame(const SymbolEntry& e) {
-  return e.cls != CL_STATIC && (e.cls & (CL_LOCAL | CL_VALUE_PARAM)) != 0;
-}
 
 // A parameter as its header declares it.
 struct Parameter {
@@ -268,7 +261,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
       reportError(c, 2710, kError);
       return false;
     }
-    emit(c, OP_STO | indirectIf(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_STO | indirectFor(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
     nextSymbol(c);
     return !failed(c);
   }
@@ -294,7 +287,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
     if (param.count == 0 && e.count > 0) {
       // One element, as an element reference.
       if (!arraySubscripts(c, index)) return false;
-      if (emit(c, OP_STO | indirectIf(e), -T_ELEMENTREF, {}, static_cast<uint16_t>(e.address), e.cls) >= 0)
+      if (emit(c, OP_STO | indirectFor(e), -T_ELEMENTREF, {}, static_cast<uint16_t>(e.address), e.cls) >= 0)
         markArray(c);
     } else if (param.count != e.count) {
       reportErrorAt(c, 2710, kError, column);
@@ -302,7 +295,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
     } else if (inFrame(e)) {
       // A local or parameter passes its own location (a VAR parameter the
       // location it holds).
-      emit(c, OP_STO | indirectIf(e), -T_REFERENCE, {}, static_cast<uint16_t>(e.address), e.cls);
+      emit(c, OP_STO | indirectFor(e), -T_REFERENCE, {}, static_cast<uint16_t>(e.address), e.cls);
     } else {
       uint16_t word = newConstantWord(c, static_cast<uint16_t>(e.address), kOtherWord);
       emit(c, OP_STO, -T_REFERENCE, {}, word);
