@@ -148,7 +148,6 @@ struct ControlState {
   bool dialog = false;      // the current subroutine contains DIALOG
   int dialogJump = 0;       // the JMP that DIALOG left open, 0 when none
   int restoreCounter = -1;  // subroutine counter to restore at ENDSUB, -1 none
-  int subroutineIndex = -1; // symbol entry of the subroutine being compiled
   // RETURN statements of the current subroutine: the SP instructions that
   // release its locals (patched at ENDSUB to the final frame size), and
   // whether one RETURN had no locals to release when it was compiled.

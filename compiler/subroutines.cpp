@@ -237,7 +237,6 @@ void header(Compiler& c, bool define) {
   if (failed(c)) return;
 
   SymbolEntry& sub = *entryAt(c, index);
-  c.flow.subroutineIndex = index;
   c.flow.returnType = typeOfSymbol(sub.kind);
   c.flow.frameCounter = 0;
   c.flow.returnReleases.clear();
@@ -418,7 +417,6 @@ void compileEndsub(Compiler& c) {
   f.eventLabels = false;
   f.dialog = false;
   f.dialogJump = 0;
-  f.subroutineIndex = -1;
 }
 
 void compileReturn(Compiler& c) {
