@@ -11,8 +11,13 @@
 //   emitter      emit and the passes that resolve jumps and calls
 //   listing      the listing and code-dump files
 //   errors       the error sink and the error block
-// The statement compilers (expressions, control flow, standard-procedure
-// statements, the driver) live in files of their own on top of these.
+// and the statement compilers on top of them:
+//   expressions  expressions, assignment, calls of library functions
+//   control_flow IF, loops, BREAK, GOTO, labels and event labels, END
+//   subroutines  SUBROUTINE, DECLARE, ENDSUB, RETURN, GOSUB and calls
+//   procedure_statements  the statements that call standard procedures
+//   driver       compileProgram, the statement loop and the dispatch table
+//   message_table  message texts and the descriptions of error numbers
 //
 // A compile, as the driver runs it:
 //   beginCompile(c, text, length)             reset, open files, NOP
@@ -34,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "compiler/errors.h"
 #include "compiler/messages.h"
@@ -81,6 +87,8 @@ struct ScannerState {
   std::array<char, kTokenMax + 1> previousToken{};
   int16_t tokenColumn = 0;
   int keywordRow = -1;           // row of kKeywordTable, -1 when not a keyword
+  int16_t previousTokenColumn = 0;  // column and keyword row before the last
+  int previousKeywordRow = -1;      // scan, restored by pushBack
   bool leadingUnderscore = false;  // the last identifier began with '_'
   bool underscoresAllowed = false; // '_' may continue the identifier being scanned
 
@@ -117,12 +125,13 @@ struct ExpressionState {
   int lastValueType = 0;   // type of the last emitted value (kept by emit)
   bool convertSecond = false;  // a conversion converts the value below the top
   bool inExpression = false;   // every instruction emitted is chained
+  uint16_t emptyStringWord = 0;  // constant word of a shared "" (0: none yet)
 };
 
 // --- control flow and subroutines ---------------------------------------------------
 
 struct ControlState {
-  std::array<int16_t, kBlockStack1Size> stack1{};  // jumps to patch, loop tops, loop variables
+  std::array<uint16_t, kBlockStack1Size> stack1{};  // jumps to patch, loop tops, loop variables
   int depth1 = 0;
   std::array<int16_t, kBlockStack2Size> stack2{};  // block markers 35/37/44/46
   int depth2 = 0;
@@ -139,6 +148,11 @@ struct ControlState {
   bool dialog = false;      // the current subroutine contains DIALOG
   int dialogJump = 0;       // the JMP that DIALOG left open, 0 when none
   int restoreCounter = -1;  // subroutine counter to restore at ENDSUB, -1 none
+  // RETURN statements of the current subroutine: the SP instructions that
+  // release its locals (patched at ENDSUB to the final frame size), and
+  // whether one RETURN had no locals to release when it was compiled.
+  std::vector<int32_t> returnReleases;
+  bool returnWithoutRelease = false;
 };
 
 // --- code emission -------------------------------------------------------------------
@@ -148,6 +162,9 @@ struct EmitState {
   int32_t lastInstruction = -1;
   int32_t subroutineCodeStart = 0;  // where resolveJumps starts
   bool forwardCalls = false;        // a CALL to a subroutine not yet defined
+  // The unresolved JMPs emitted (instruction indices, ascending), so that
+  // resolveJumps visits only those instead of the whole code.
+  std::vector<int32_t> pendingJumps;
 };
 
 struct OutputState {
@@ -193,6 +210,10 @@ struct Compiler {
   ErrorState err;
   DriverState driver;
 };
+
+// True when the statement has an error of severity 2 or 3; every statement
+// compiler returns as soon as this holds.
+inline bool statementFailed(const Compiler& c) { return c.err.statementSeverity > kWarning; }
 
 // Start of a compile of `length` bytes of source text (which must stay valid
 // until the compile ends): resets the image and every state above except the

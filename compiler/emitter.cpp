@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "compiler/errors.h"
 #include "compiler/listing.h"
@@ -63,8 +64,12 @@ void storeWords(T v, uint16_t words[4]) {
 
 bool isConversion(int op) { return op >= OP_ITO && op <= OP_BTO; }
 
+// NLL clears a record parameter's record through the frame, so it takes the
+// local flag as the instructions that read and write variables do. (MOV is
+// never emitted with it: the interpreter applies MOV's flags to its source
+// as well, so a record parameter target is copied word by word instead.)
 bool takesLocalFlag(int op, int storageClass) {
-  if (op != OP_STO && op != OP_LOD && op != OP_ARR && op != OP_PAR) return false;
+  if (op != OP_STO && op != OP_LOD && op != OP_ARR && op != OP_PAR && op != OP_NLL) return false;
   return storageClass != CL_STATIC && (storageClass & (CL_LOCAL | CL_VALUE_PARAM)) != 0;
 }
 
@@ -175,6 +180,7 @@ int32_t emit(Compiler& c, int opcodeWord, int symbolOrType, std::string_view con
     return -1;
   }
   c.emit.lastInstruction = index;
+  if (ins.code == OP_JMP && ins.type() == kUnresolvedJumpType) c.emit.pendingJumps.push_back(index);
 
   // The last value type skips PAR, DATA and JMP as written: a chained PAR
   // does count.
@@ -201,17 +207,30 @@ void dropLastInstruction(Compiler& c) {
 }
 
 void resolveJumps(Compiler& c) {
+  // Every unresolved JMP from the subroutine code start on was recorded when
+  // it was emitted: those are the only instructions the pass can change.
+  // Jumps before the start stay as they are for good and are forgotten.
   int32_t last = c.emit.lastInstruction;
   if (last >= static_cast<int32_t>(c.image.code.size())) last = static_cast<int32_t>(c.image.code.size()) - 1;
-  for (int32_t i = c.emit.subroutineCodeStart; i <= last; ++i) {
-    if (i < 0) continue;
+  std::vector<int32_t>& pending = c.emit.pendingJumps;
+  size_t kept = 0;
+  for (int32_t i : pending) {
+    if (i < c.emit.subroutineCodeStart || i < 0) continue;
+    if (i > last) {
+      pending[kept++] = i;
+      continue;
+    }
     PcodeInstruction& ins = c.image.code[static_cast<uint32_t>(i)];
     if (ins.code != OP_JMP || ins.type() != kUnresolvedJumpType) continue;
     const SymbolEntry* label = entryAt(c, ins.operand());
-    if (label == nullptr || label->address <= 0) continue;
+    if (label == nullptr || label->address <= 0) {
+      pending[kept++] = i;
+      continue;
+    }
     ins.setOperand(static_cast<uint16_t>(label->address));
     ins.setType(kResolvedJumpType);
   }
+  pending.resize(kept);
 }
 
 void resolveCalls(Compiler& c) {

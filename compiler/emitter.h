@@ -10,12 +10,25 @@
 #include <string_view>
 
 #include "compiler/compiler.h"
+#include "compiler/symbol_codes.h"
 
 namespace corvane::compiler {
 
 // Bits of emit's opcode word above the opcode byte.
 constexpr int kEmitChained = 0x80;    // mark this instruction chained
 constexpr int kEmitIndirect = 0x200;  // set the indirect flag
+
+// A symbol code that carries no type: as emit's symbolOrType it gives t = 0
+// (instructions that move no value: jumps, calls, frames, STOP).
+constexpr int kNoType = S_EOL;
+
+// The indirect request for an instruction on a variable passed by reference.
+inline int indirectFor(const SymbolEntry& e) { return (e.cls & CL_BYREF_BIT) != 0 ? kEmitIndirect : 0; }
+// Whether instructions reach the entry's variable through the frame (locals
+// and parameters; statics live in the data area).
+inline bool inFrame(const SymbolEntry& e) {
+  return e.cls != CL_STATIC && (e.cls & (CL_LOCAL | CL_VALUE_PARAM)) != 0;
+}
 
 // Appends one instruction; nothing while code generation is off.
 //  opcodeWord    opcode 0..39, plus kEmitChained / kEmitIndirect
@@ -30,7 +43,8 @@ constexpr int kEmitIndirect = 0x200;  // set the indirect flag
 //  operand       16 bits; for ARR the index of the array's symbol entry (the
 //                type becomes its dimension count, the operand its descriptor).
 //  storageClass  the class of the symbol entry the instruction refers to:
-//                locals and parameters get the local flag on STO, LOD, ARR, PAR.
+//                locals and parameters get the local flag on STO, LOD, ARR, PAR
+//                and NLL.
 // Inside an expression every instruction is chained. Returns the index of
 // the instruction written, -1 when none was (also after an error of the
 // statement, and after error 9020 when the code area cannot grow).

@@ -53,7 +53,7 @@ void reportErrorSite(Compiler& c, int number, int severity, uint16_t line, int c
   ErrorBlock& block = c.errorBlock;
   if (block.highestSeverity() < severity) block.setHighestSeverity(static_cast<uint16_t>(severity));
 
-  text = text.substr(0, strnlen(text.data(), text.size()));
+  if (!text.empty()) text = text.substr(0, strnlen(text.data(), text.size()));
   size_t room = ErrorBlock::kTextSize - e.textUsed;
   if (e.listed >= ErrorBlock::kMaxEntries || text.size() + 1 > room) {
     ++e.unlisted;
@@ -62,7 +62,7 @@ void reportErrorSite(Compiler& c, int number, int severity, uint16_t line, int c
   block.setEntry(e.listed, {line, static_cast<uint16_t>(column), static_cast<uint16_t>(number),
                             static_cast<uint16_t>(severity)});
   uint8_t* area = block.data() + ErrorBlock::kTextOffset + e.textUsed;
-  std::memcpy(area, text.data(), text.size());
+  if (!text.empty()) std::memcpy(area, text.data(), text.size());
   area[text.size()] = 0;
   e.textUsed += text.size() + 1;
   ++e.listed;
@@ -83,8 +83,6 @@ void resetStatementErrors(Compiler& c) {
   c.err.statementSeverity = 0;
   c.err.column = 0;
 }
-
-bool statementFailed(const Compiler& c) { return c.err.statementSeverity > kWarning; }
 
 void closeStatementErrors(Compiler& c) {
   if (statementFailed(c)) c.emit.codeGeneration = false;

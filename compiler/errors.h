@@ -111,9 +111,7 @@ void reportErrorSite(Compiler& c, int number, int severity, uint16_t line, int c
 
 // Start of a source line or of a ':'-separated statement: no error yet.
 void resetStatementErrors(Compiler& c);
-// True when the statement has an error of severity 2 or 3; every statement
-// compiler returns as soon as this holds.
-bool statementFailed(const Compiler& c);
+// statementFailed (compiler.h): the statement has an error of severity 2 or 3.
 // End of a statement: a failed statement switches code generation off for
 // the rest of the compile.
 void closeStatementErrors(Compiler& c);

@@ -251,6 +251,8 @@ void insertChar(Compiler& c, char ch, bool advance) {
 int nextSymbol(Compiler& c) {
   ScannerState& s = c.scan;
   s.previousToken = s.token;
+  s.previousTokenColumn = s.tokenColumn;
+  s.previousKeywordRow = s.keywordRow;
   s.savedSymbol = s.symbol;
   s.previousSymbol = s.symbol;
   s.symbol = S_OTHER;
@@ -288,6 +290,8 @@ void pushBack(Compiler& c) {
   s.column = s.tokenColumn;
   s.symbol = s.savedSymbol;
   s.token = s.previousToken;
+  s.tokenColumn = s.previousTokenColumn;
+  s.keywordRow = s.previousKeywordRow;
 }
 
 void setUpScannerTables(Compiler& c) {

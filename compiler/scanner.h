@@ -40,7 +40,8 @@ int prepareLine(Compiler& c);
 // end of the line (the symbol is then S_EOL).
 int nextSymbol(Compiler& c);
 // Undoes the last nextSymbol once: the next nextSymbol delivers the same
-// token again, and the symbol and token text are those before it.
+// token again, and the symbol, token text, token column and keyword row are
+// those before it.
 void pushBack(Compiler& c);
 
 // Next character of the line (0 at and beyond its end), upper-cased while

@@ -136,6 +136,7 @@ enum SymbolCode : int16_t {
   S_MAPMODE = 131,
   S_TRACE = 132,
   S_TIMER = 133,
+  S_ELLIPSE = 135,
   S_DOWNTO = 136,
   S_OPENCOMM = 138,
   S_CLOSECOMM = 139,
@@ -173,6 +174,10 @@ enum StorageClass : uint8_t {
 constexpr bool isConstantSymbol(int code) { return code >= S_INT_CONST && code <= S_STRING_CONST; }
 // Identifier codes as the declarations accept them (27 to 33).
 constexpr bool isIdentifierSymbol(int code) { return code >= S_INT_NAME && code <= S_FIXED_STRING; }
+// Identifier codes the scanner delivers for names (27 to 32).
+constexpr bool isNameSymbol(int code) { return code >= S_INT_NAME && code <= S_STRING_NAME; }
+// String values: strings and fixed-length string fields.
+constexpr bool isStringType(int type) { return type == T_STRING || type == T_FIXEDSTRING; }
 
 // The value type (vm/pcode.h) of a symbol code or entry kind; 0 for codes
 // that carry no type.

@@ -219,7 +219,9 @@ const SymbolEntry* entryAt(const Compiler& c, int index) {
 
 bool entryNameIs(const SymbolEntry& e, std::string_view name) {
   if (name.size() > kNameMax) name = name.substr(0, kNameMax);
-  return strnlen(e.name, sizeof e.name) == name.size() && std::memcmp(e.name, name.data(), name.size()) == 0;
+  // The same characters, then the end of the entry's name (names hold at
+  // most 15 characters, so the terminator is always within the 16 bytes).
+  return std::memcmp(e.name, name.data(), name.size()) == 0 && e.name[name.size()] == 0;
 }
 
 // --- data words -------------------------------------------------------------------------

@@ -1,0 +1,43 @@
+RECTYPE T
+RECVAR N$ 3, K%, V 8:2
+ENDREC
+RECORD T R, S
+DECLARE LATER%(A%, VAR B, C$)
+SUBROUTINE F%(N%)
+  LOCAL L%
+  IF N% < 2 THEN RETURN 1
+  L% = N% * F%(N% - 1)
+  RETURN L%
+ENDSUB
+SUBROUTINE LATER%(A%, VAR B, C$)
+  B = B + A% : RETURN LEN%(C$)
+ENDSUB
+SUBROUTINE P(RECORD T Q, VAR X%, Y())
+  Q = R : Q.N$ = NIL : Q.K% = X%
+  X% = Y(2)
+  _INIT:
+ENDSUB
+DIM A%(3, 4), Y(5)
+FOR I% = 1 TO 3
+  FOR J% = 4 DOWNTO 1 STEP 1
+    A%(I%, J%) = I% * J% + F%(3)
+    IF A%(I%, J%) > 10 THEN BREAK
+  NEXT
+NEXT
+WHILE Z < 3.5 : Z = Z + 1 : WEND
+REPEAT
+  K% = K% + LATER%(1, Z, "abc" + STR$(Z))
+UNTIL K% > 10 OR NOT Z
+IF K% = 1 THEN
+  S = R
+ELSEIF K% = 2 THEN
+  R = NIL
+ELSE
+  GOSUB P(S, K%, Y)
+ENDIF
+L& = _USER.MessageBeep(VAR K%, 1)
+GOTO DONE
+_MOUSE:
+X# = 1D0 / 3
+DONE:
+END

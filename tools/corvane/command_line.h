@@ -1,0 +1,32 @@
+// The command line of `corvane`:
+//
+//   corvane [--headless] [FILE.bas]          the development window (later)
+//   corvane run [options] FILE.bas           compile and run (later)
+//   corvane compile [--headless] [--dump] [--lines] FILE.bas
+//   corvane --help | --version
+//
+// `compile` reads the file as the file-backed editor does (UTF-8 or
+// Windows-1252) and compiles it as the application does: the program name is
+// the file's base name up to its first '.', the listing (when the program
+// asks for one with a $l directive) and, with --dump, the code dump are
+// written beside the source; --lines compiles with line numbers. Every
+// entry of the error list goes to stderr as
+//   FILE:LINE:COL: warning|error|fatal error NNNN: description
+// (COL counts from 1), followed by a line with the number of further errors
+// when the list was full. --headless means that no display is used; it is
+// implied when there is none (compiling never uses one).
+//
+// Exit status: 0 the compile succeeded (warnings at most), 1 the program has
+// errors, 2 a usage error or a file that cannot be read.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace corvane::tools {
+
+// Runs the command line `args` (without the program's own name).
+int corvaneMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace corvane::tools
