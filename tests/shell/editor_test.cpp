@@ -1,6 +1,7 @@
 #include "shell/editor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -59,8 +60,10 @@ TEST(SourceToAnsiTest, ReportsTheLineAndColumnOfACharacterWithoutAnsiForm) {
 
 class FileEditorTest : public ::testing::Test {
  protected:
+  // One folder per test process and test: ctest runs tests in parallel.
   fs::path dir = fs::path(::testing::TempDir()) /
-                 ("editor_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+                 ("editor_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::FILE* diagnostics = std::tmpfile();
   std::unique_ptr<FileEditor> editor = std::make_unique<FileEditor>(diagnostics);
 
