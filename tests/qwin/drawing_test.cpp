@@ -301,9 +301,16 @@ TEST_F(DrawingTest, WithoutColoursStylesBecomeBlackOnWhiteOrWhiteOnBlack) {
 }
 
 TEST_F(DrawingTest, PrinterPageRecordsWithThePrintersMetricsAndNeverDraws) {
-  QWINPRINT(QWIN_PRINTER_PAGE, "lost");  // no printer configured
+  // No printer configured: no context, so text and lines do nothing, while
+  // moves and pies (which need none) record.
+  QWINPRINT(QWIN_PRINTER_PAGE, "lost");
+  QLINETO(QWIN_PRINTER_PAGE, 5, 5);
   EXPECT_EQ(rec(QWIN_PRINTER_PAGE).list.length(), 0u);
   EXPECT_EQ(rec(QWIN_PRINTER_PAGE).curX, 0);
+  QMOVETO(QWIN_PRINTER_PAGE, 1, 2);
+  QPIE(QWIN_PRINTER_PAGE, 3, 0, 90);
+  EXPECT_EQ(newWords(QWIN_PRINTER_PAGE), (Words{4, 1, 2, 8, 1, 2, 3, 0, 90}));
+  QMOVETO(QWIN_PRINTER_PAGE, 0, 0);
   usePrinter(true);
   QFONT(QWIN_PRINTER_PAGE, 0, 0, 400, 0, 6);
   EXPECT_EQ(rec(QWIN_PRINTER_PAGE).lineHeight, 17);  // 64 + 5 printer dots
