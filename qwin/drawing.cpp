@@ -28,7 +28,7 @@ void prepare(const OutputWindow& w, Hdc hdc) {
 class RasterMode {
  public:
   explicit RasterMode(Hdc hdc) : hdc_(hdc) {
-    if (lib().xor_()) setROP2(hdc_, R2_NOTXORPEN);
+    if (lib().xorMode()) setROP2(hdc_, R2_NOTXORPEN);
   }
   ~RasterMode() { setROP2(hdc_, R2_COPYPEN); }
   RasterMode(const RasterMode&) = delete;

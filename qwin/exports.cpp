@@ -46,7 +46,7 @@ QWIN_API int16_t WEP(int16_t) {
 }
 
 QWIN_API void QSIZE(uint16_t hwnd, uint16_t sizeType, uint32_t packedSize) {
-  qwin::size(hwnd, sizeType, packedSize);
+  qwin::takeSize(hwnd, sizeType, packedSize);
 }
 QWIN_API void QSCROLL(uint16_t hwnd, uint16_t message, uint16_t code, uint32_t lParam) {
   qwin::scroll(hwnd, message, code, lParam);

@@ -24,7 +24,7 @@ struct Library {
   corvane::win::Hinstance instance = 0;
   bool classRegistered = false;
 
-  bool xor_() const { return drawMode == corvane::win::R2_NOTXORPEN; }
+  bool xorMode() const { return drawMode == corvane::win::R2_NOTXORPEN; }
 };
 
 Library& lib();
@@ -89,7 +89,7 @@ void updateScrollRanges(OutputWindow& w, bool keep);
 // logical to pixels, other directions pixels to logical; both sides positive
 // downwards. Unchanged in MM_TEXT.
 corvane::win::Point convert(uint16_t hwnd, corvane::win::Point p, int direction);
-void size(uint16_t hwnd, uint16_t sizeType, uint32_t packedSize);
+void takeSize(uint16_t hwnd, uint16_t sizeType, uint32_t packedSize);
 void scroll(uint16_t hwnd, uint16_t message, uint16_t code, uint32_t lParam);
 void getScroll(uint16_t hwnd, int16_t* horizontal, int16_t* vertical);
 int16_t screenData(uint16_t hwnd, int16_t dx, int16_t dy, int16_t* rows, int32_t* line,

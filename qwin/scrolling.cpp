@@ -46,7 +46,7 @@ Point convert(uint16_t hwnd, Point p, int direction) {
 }
 
 void extendContent(OutputWindow& w, int x, int y) {
-  if (lib().xor_()) return;
+  if (lib().xorMode()) return;
   const int16_t down = w.textMode() ? w16(y) : w16(-y);
   w.extentX = std::max(w.extentX, w16(x));
   w.extentY = std::max(w.extentY, down);
@@ -65,7 +65,7 @@ void updateScrollRanges(OutputWindow& w, bool keep) {
   updateRange(w, SB_VERT, rangeMaximum(content.y, client.height()), keep);
 }
 
-void size(uint16_t hwnd, uint16_t sizeType, uint32_t packedSize) {
+void takeSize(uint16_t hwnd, uint16_t sizeType, uint32_t packedSize) {
   OutputWindow* w = lookupWindow(hwnd);
   if (!w) return;
   const int16_t width = static_cast<int16_t>(loWord(packedSize));

@@ -32,7 +32,7 @@ void newLine(OutputWindow& w) {
 
 void appendRecord(OutputWindow& w, uint16_t kind, std::initializer_list<int> fields,
                   const char* text) {
-  if (lib().xor_()) return;  // XOR drawing is transient
+  if (lib().xorMode()) return;  // XOR drawing is transient
   int16_t values[8];
   int n = 0;
   for (int v : fields) values[n++] = w16(v);
@@ -57,7 +57,7 @@ void textOutput(uint16_t hwnd, const char* text, bool record) {
     setTextColor(hdc, colourOf(w->foreground));
     setBkColor(hdc, colourOf(w->background));
     setBkMode(hdc, lib().bkMode);
-    if (lib().xor_()) setROP2(hdc, R2_NOTXORPEN);
+    if (lib().xorMode()) setROP2(hdc, R2_NOTXORPEN);
     if (w->drawsAtOnce()) {
       tabbedTextOut(hdc, w->drawX(w->curX), w->drawY(w->curY), text, n, 0, nullptr, 0);
     }
@@ -66,7 +66,7 @@ void textOutput(uint16_t hwnd, const char* text, bool record) {
     const uint32_t extent = getTabbedTextExtent(hdc, text, n, 0, nullptr);
     w->curX = w16(w->curX + pageX(*w, loWord(extent)));
     extendContent(*w, w->curX, w->curY + w->lineHeight);
-    if (lib().xor_()) setROP2(hdc, R2_COPYPEN);
+    if (lib().xorMode()) setROP2(hdc, R2_COPYPEN);
     selectObject(hdc, oldFont);
   }
   if (lineFeed) newLine(*w);

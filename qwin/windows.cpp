@@ -44,7 +44,7 @@ LResult qWindowProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
       paint(hwnd, 0, 1);
       return 0;
     case WM_SIZE:
-      size(hwnd, wParam, static_cast<uint32_t>(lParam));
+      takeSize(hwnd, wParam, static_cast<uint32_t>(lParam));
       return 0;
     case WM_HSCROLL:
     case WM_VSCROLL:
