@@ -1,6 +1,7 @@
 #include "platform/fonts.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
 #include <algorithm>
 #include <cctype>
@@ -139,6 +140,12 @@ const RealFont& realize(const Key& k) {
     maxw = std::max(maxw, f->advance[b]);
   }
   f->maxCharWidth = maxw;
+  f->raw = QRawFont::fromFont(f->font);
+  for (int b = 0; b < 256; ++b) {
+    const QChar c(f->glyph[b]);
+    int n = 1;
+    f->raw.glyphIndexesForChars(&c, 1, &f->glyphIndex[b], &n);
+  }
   if (fixed) {
     f->aveCharWidth = f->advance[static_cast<unsigned char>('x')];
   } else {
@@ -224,16 +231,26 @@ void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, i
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setClipRegion(clip);
   if (background) painter.fillRect(*background, QColor::fromRgb(bk));
-  painter.setFont(font.font);
   painter.setPen(QColor::fromRgb(color));
   const int baseline = y + font.ascent;
+  // Each byte is its glyph at its own place: no shaping, no kerning.
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+  glyphs.reserve(run.count);
+  positions.reserve(run.count);
   for (int i = 0; i < run.count; ++i) {
     const char16_t g = font.glyph[run.bytes[i]];
     if (g == u' ' || g == 0xA0) continue;
-    const QString s{QChar(g)};
-    const int gx = x + run.xs[i];
-    painter.drawText(QPoint(gx, baseline), s);
-    if (font.overstrike) painter.drawText(QPoint(gx + 1, baseline), s);
+    glyphs.push_back(font.glyphIndex[run.bytes[i]]);
+    positions.push_back(QPointF(x + run.xs[i], baseline));
+  }
+  if (!glyphs.isEmpty()) {
+    QGlyphRun glyphRun;
+    glyphRun.setRawFont(font.raw);
+    glyphRun.setGlyphIndexes(glyphs);
+    glyphRun.setPositions(positions);
+    painter.drawGlyphRun(QPointF(0, 0), glyphRun);
+    if (font.overstrike) painter.drawGlyphRun(QPointF(1, 0), glyphRun);
   }
   if ((font.underline || font.strikeOut) && run.count > 0) {
     // Lines run under the whole text, spaces and tabs included.

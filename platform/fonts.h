@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QFont>
+#include <QRawFont>
 #include <QImage>
 #include <QRegion>
 #include <string>
@@ -45,6 +46,9 @@ struct RealFont {
   uint8_t charSet = 0;
   int advance[256] = {};
   char16_t glyph[256] = {};  // the code point each byte draws
+  // The font's glyphs, drawn without text shaping: one glyph a byte.
+  QRawFont raw;
+  quint32 glyphIndex[256] = {};
 };
 
 // The stock font faces.

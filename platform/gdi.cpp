@@ -478,6 +478,13 @@ uint32_t doText(Hdc hdc, int x, int y, const char* text, int count, int tabCount
   QRegion clip;
   for (const QRect& r : s.clip) clip += r;
   const QRect bk(left + s.origin.x(), top + s.origin.y(), width, f.height);
+  // An expanded tab is white space, not the symbol of byte 9.
+  std::string spaced;
+  if (tabCount >= 0 && std::memchr(bytes, '\t', static_cast<size_t>(count))) {
+    spaced.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+    bytes = reinterpret_cast<const uint8_t*>(spaced.data());
+  }
   TextRun run{bytes, count, xs.data()};
   drawText(*s.image, clip, f, left + s.origin.x(), top + s.origin.y(), run, toQrgb(dc->st.text),
            dc->st.bkMode == OPAQUE ? &bk : nullptr, toQrgb(dc->st.bk), s.mono);

@@ -47,6 +47,15 @@ QRect visibleDevice(const Surface& s, int margin) {
   return b.translated(-s.origin).adjusted(-margin, -margin, margin, margin);
 }
 
+// The part of `visibleDevice(s, margin)` that a shape within [left, right] x
+// [top, bottom] (inclusive) can touch with a pen of `margin` pixels: masks
+// of that size only, however large the surface.
+QRect shapeBox(const Surface& s, int left, int top, int right, int bottom, int margin) {
+  return visibleDevice(s, margin) &
+         QRect(QPoint(std::min(left, right), std::min(top, bottom)), QPoint(std::max(left, right), std::max(top, bottom)))
+             .adjusted(-margin, -margin, margin, margin);
+}
+
 // On/off run lengths of the styled pens (width 1 only).
 struct Dashes {
   int runs[6];
@@ -195,6 +204,47 @@ double ccwFrom(double from, double to) {
   return d < 0 ? d + kTwoPi : d;
 }
 
+// The wedge from the start radial counter-clockwise to the end radial.
+// Points well away from both radials' lines are decided by the signs of
+// cross products; only those near a radial take the angles, so the answer
+// is the angles' answer everywhere.
+class Sweep {
+ public:
+  Sweep(double cx, double cy, QPoint start, QPoint end)
+      : cx_(cx), cy_(cy), sx_(start.x() - cx), sy_(cy - start.y()), ex_(end.x() - cx), ey_(cy - end.y()) {
+    a0_ = angleOf(start.x() - cx, start.y() - cy);
+    a1_ = angleOf(end.x() - cx, end.y() - cy);
+    sweep_ = ccwFrom(a0_, a1_);
+    if (sweep_ < 1e-12) sweep_ = kTwoPi;
+    sn_ = sx_ * sx_ + sy_ * sy_;
+    en_ = ex_ * ex_ + ey_ * ey_;
+  }
+  double start() const { return a0_; }
+  double end() const { return a1_; }
+  double sweep() const { return sweep_; }
+  // (x, y): a device point, y growing downwards.
+  bool contains(double x, double y) const {
+    if (sweep_ >= kTwoPi) return true;
+    const double px = x - cx_, py = cy_ - y;
+    const double pn = px * px + py * py;
+    const double cs = sx_ * py - sy_ * px;  // > 0: P lies counter-clockwise of the start
+    const double ce = px * ey_ - py * ex_;  // > 0: the end lies counter-clockwise of P
+    // Clear of a line: the sine of the angle to it above 1e-9 (squared here).
+    constexpr double kClear2 = 1e-18;
+    if (sn_ > 0 && en_ > 0 && pn > 0 && cs * cs > kClear2 * sn_ * pn && ce * ce > kClear2 * en_ * pn) {
+      if (sweep_ <= kPi) return cs > 0 && ce > 0;
+      return !(cs < 0 && ce < 0);
+    }
+    return ccwFrom(a0_, angleOf(x - cx_, y - cy_)) <= sweep_ + 1e-12;
+  }
+
+ private:
+  static constexpr double kPi = kTwoPi / 2;
+  double cx_, cy_, sx_, sy_, ex_, ey_;
+  double a0_ = 0, a1_ = 0, sweep_ = 0;
+  double sn_ = 0, en_ = 0;  // squared lengths of the radials
+};
+
 // A pixel just inside the ellipse on the radial at `angle`.
 QPoint radialEnd(const EllipseSpans& e, double angle) {
   double c = std::cos(angle), s = std::sin(angle);
@@ -258,6 +308,14 @@ bool brushPixel(const BrushSpec& b, const PaintState& p, int x, int y, QRgb* out
   return false;
 }
 
+QRgb* Surface::line(int y) {
+  if (!bits_) {
+    bits_ = image->bits();
+    stride_ = image->bytesPerLine();
+  }
+  return reinterpret_cast<QRgb*>(bits_ + y * stride_);
+}
+
 QRect Surface::bounds() const {
   QRect b;
   for (const QRect& r : clip) b = b.united(r);
@@ -295,7 +353,7 @@ void plot(Surface& s, int x, int y, QRgb color, int rop2) {
   const int ix = x + s.origin.x(), iy = y + s.origin.y();
   for (const QRect& r : s.clip) {
     if (!r.contains(ix, iy)) continue;
-    auto* line = reinterpret_cast<QRgb*>(s.image->scanLine(iy));
+    QRgb* line = s.line(iy);
     QRgb c = s.mono ? monoOf(color) : color;
     QRgb v = rop2 == 13 ? (0xFF000000u | c) : applyRop2(rop2, line[ix], c);
     line[ix] = s.mono ? monoOf(v) : v;
@@ -321,7 +379,7 @@ void drawLine(Surface& s, const PaintState& p, const PenSpec& pen, QPoint from, 
     walkLine(from, to, false, [&](int x, int y) { penPixel(s, p, pen, dashes, x, y); });
     return;
   }
-  Mask m(visibleDevice(s, 0));
+  Mask m(shapeBox(s, from.x(), from.y(), to.x(), to.y(), pen.width));
   walkLine(from, to, true, [&](int x, int y) { stamp(m, x, y, pen.width); });
   plotMask(s, m, pen.color, p.rop2);
 }
@@ -335,7 +393,7 @@ void fillBox(Surface& s, const PaintState& p, const BrushSpec& brush, int left, 
     for (const QRect& r : s.clip) {
       const QRect part = box.intersected(r);
       for (int y = part.top(); y <= part.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(s.image->scanLine(y));
+        QRgb* line = s.line(y);
         std::fill(line + part.left(), line + part.right() + 1, c);
       }
     }
@@ -363,7 +421,7 @@ void drawRectangle(Surface& s, const PaintState& p, const PenSpec& pen, const Br
   }
   const int w = std::max(1, pen.width);
   if (pen.style == 6 && w > 1) {  // PS_INSIDEFRAME: the frame lies inside the box
-    Mask m(visibleDevice(s, 0));
+    Mask m(shapeBox(s, left, top, right - 1, bottom - 1, 0));
     for (int y = top; y < bottom; ++y) {
       for (int x = left; x < right; ++x) {
         if (x < left + w || x >= right - w || y < top + w || y >= bottom - w) m.set(x, y);
@@ -388,7 +446,7 @@ void drawRectangle(Surface& s, const PaintState& p, const PenSpec& pen, const Br
     }
     return;
   }
-  Mask m(visibleDevice(s, 0));
+  Mask m(shapeBox(s, left, top, right - 1, bottom - 1, w));
   const int r = right - 1, b = bottom - 1;
   for (int x = left; x <= r; ++x) {
     stamp(m, x, top, w);
@@ -416,14 +474,10 @@ void drawArcShape(Surface& s, const PaintState& p, const PenSpec& pen, const Bru
   if (right - left <= 0 || bottom - top <= 0 || s.clip.empty()) return;
   const EllipseSpans e = ellipseSpans(left, top, right, bottom);
   const bool full = kind == ArcKind::Ellipse;
-  const double a0 = angleOf(start.x() - e.cx, start.y() - e.cy);
-  const double a1 = angleOf(end.x() - e.cx, end.y() - e.cy);
-  double sweep = ccwFrom(a0, a1);
-  if (sweep < 1e-12) sweep = kTwoPi;
-  auto inSweep = [&](int x, int y) {
-    if (full) return true;
-    return ccwFrom(a0, angleOf(x + 0.5 - e.cx, y + 0.5 - e.cy)) <= sweep + 1e-12;
-  };
+  const Sweep wedge(e.cx, e.cy, start, end);
+  const double a0 = wedge.start(), sweep = wedge.sweep();
+  const double a1 = wedge.end();
+  auto inSweep = [&](int x, int y) { return full || wedge.contains(x + 0.5, y + 0.5); };
 
   const bool drawPen = pen.style != 5;
   const QRect vis = visibleDevice(s, std::max(1, pen.width));
@@ -458,7 +512,8 @@ void drawArcShape(Surface& s, const PaintState& p, const PenSpec& pen, const Bru
   std::sort(path.begin(), path.end(), [](const PathPixel& l, const PathPixel& r) {
     return l.key < r.key;
   });
-  Mask penMask(vis);
+  const QRect box = shapeBox(s, left, top, right - 1, bottom - 1, std::max(1, pen.width));
+  Mask penMask(box);
   std::vector<QPoint> radii;
   if (kind == ArcKind::Pie && sweep < kTwoPi) {
     const QPoint c(static_cast<int>(std::floor(e.cx)), static_cast<int>(std::floor(e.cy)));
@@ -494,7 +549,7 @@ void drawArcShape(Surface& s, const PaintState& p, const PenSpec& pen, const Bru
   if (pen.width <= 1 && !solidPen(pen)) {
     // Styled pens walk their pattern along the ordered path, each pixel once.
     DashWalker dashes(dashesOf(pen.style));
-    Mask seen(vis);
+    Mask seen(box);
     auto visit = [&](int x, int y) {
       if (seen.test(x, y)) return;
       seen.set(x, y);

@@ -18,6 +18,12 @@ struct Surface {
   std::vector<QRect> clip;  // image coordinates; empty = nothing is drawn
   bool mono = false;        // a monochrome bitmap: colours become black or white
   QRect bounds() const;     // bounding box of the clip
+  // Scan line y of the image, for writing (the image is detached once).
+  QRgb* line(int y);
+
+ private:
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
 };
 
 struct PenSpec {

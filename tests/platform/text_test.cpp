@@ -64,6 +64,14 @@ TEST_F(TextTest, TabsExpandToEightAverageWidths) {
   EXPECT_EQ(loWord(static_cast<uint32_t>(drawn)), 64);
   drawn = tabbedTextOut(c.hdc, 10, 0, "a\t", -1, 0, nullptr, 0);
   EXPECT_EQ(loWord(static_cast<uint32_t>(drawn)), 54);
+  // An expanded tab draws nothing; without tab expansion byte 9 is a symbol.
+  MemoryCanvas tab(16, 16), plain(16, 16);
+  selectObject(tab.hdc, getStockObject(SYSTEM_FIXED_FONT));
+  selectObject(plain.hdc, getStockObject(SYSTEM_FIXED_FONT));
+  tabbedTextOut(tab.hdc, 0, 0, "\t", 1, 0, nullptr, 0);
+  textOut(plain.hdc, 0, 0, "\t", 1);
+  EXPECT_EQ(tab.art(0, 0, 16, 16), MemoryCanvas(16, 16).art(0, 0, 16, 16));
+  EXPECT_NE(plain.art(0, 0, 8, 16), MemoryCanvas(16, 16).art(0, 0, 8, 16));
 }
 
 // A font from LogFont fields, selected into a canvas for the test.

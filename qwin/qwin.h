@@ -1,0 +1,210 @@
+/* qwin: output windows, text, drawing and the repaint list.
+ *
+ * Callers load the shared library (dlopen with RTLD_LOCAL) and bind it
+ * through one symbol, QWINEXPORTS, which returns the export table: one
+ * {name, procedure} entry for every export, found by its name with
+ * qwinFindExport. The exports are also visible under their own names with C
+ * linkage; nothing else of the library is.
+ *
+ * Conventions:
+ *   - Arguments are 16-bit integers, 16-bit handles (windows, device
+ *     contexts) and pointers to NUL-terminated Windows-1252 text or to
+ *     caller's integers; results are 16-bit unless said otherwise. The
+ *     library copies whatever it keeps.
+ *   - Every export that names a window looks it up in the window table of
+ *     eight slots, registering a handle it has not seen, and makes it the
+ *     current window. Window handle 0 names the current window of the
+ *     previous call; QWIN_PRINTER_PAGE (0xFFFF) names the printer page, a
+ *     window that is never shown and only records.
+ *   - No export reports an error: a window that cannot be looked up (table
+ *     full) or that has no device context makes an export do nothing or
+ *     return 0.
+ *   - Callers write y growing downwards in every mapping mode.
+ *   - One thread: the thread that started the window system layer.
+ *   - WEP ends the library's life: call it before unloading; it frees every
+ *     window's repaint list and returns the library to its state at load.
+ *
+ * The repaint list of a window holds one record per text string and drawing
+ * operation, back to back in 16-bit words: a kind word (QWIN_REC_*) and the
+ * kind's fields; text and bitmap records end in their characters and one NUL
+ * byte, padded to a whole word (5 + n/2 words for n characters).
+ *
+ *   kind 1 text    x, y, n, characters      kind 6 rect    x, y, width, height
+ *   kind 2 font    height, width, weight,   kind 7 arc     x, y, rx, ry, start, end
+ *                  flags, family word       kind 8 pie     x, y, r, start, end
+ *   kind 4 move    x, y                     kind 9 style   fg, bg, pen, hatch, width
+ *   kind 5 line    x, y                     kind 10 bitmap x, y, n, file name
+ */
+#ifndef QWIN_QWIN_H
+#define QWIN_QWIN_H
+
+#include <stdint.h>
+#include <string.h>
+
+#if defined(QWIN_BUILDING)
+#define QWIN_API __attribute__((visibility("default")))
+#else
+#define QWIN_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  QWIN_WINDOW_SLOTS = 8,
+  QWIN_PRINTER_PAGE = 0xFFFF
+};
+
+/* Repaint-list record kinds (3 is not used). */
+enum {
+  QWIN_REC_TEXT = 1, QWIN_REC_FONT = 2, QWIN_REC_MOVE = 4, QWIN_REC_LINE = 5,
+  QWIN_REC_RECT = 6, QWIN_REC_ARC = 7, QWIN_REC_PIE = 8, QWIN_REC_STYLE = 9,
+  QWIN_REC_BITMAP = 10
+};
+
+/* Colour indexes 0-7: black, blue, green, cyan, red, magenta, yellow, white. */
+
+typedef void (*QwinProc)(void);
+typedef struct QwinExport {
+  const char* name;
+  QwinProc proc; /* cast to the typedef of the export */
+} QwinExport;
+typedef struct QwinExportTable {
+  uint32_t count;
+  const QwinExport* entries;
+} QwinExportTable;
+
+QWIN_API const QwinExportTable* QWINEXPORTS(void);
+
+/* The procedure of export `name`, or 0. */
+static inline QwinProc qwinFindExport(const QwinExportTable* table, const char* name) {
+  uint32_t i;
+  for (i = 0; table && i < table->count; ++i) {
+    if (strcmp(table->entries[i].name, name) == 0) return table->entries[i].proc;
+  }
+  return 0;
+}
+
+/* ---- Output windows and text ----------------------------------------------
+ * QCREATEWINDOW (hwnd, -1, ...) adopts an existing window and registers and
+ * clears the printer page: returns the printer page's slot + 1, 0 on failure.
+ * With x != -1 the first argument is an instance handle: creates and shows a
+ * window of class "qWindow" (which paints, sizes and scrolls itself through
+ * this library and frees its slot when destroyed) and returns its slot + 1.
+ * QWINPRINT writes text at the current position and records it; a final line
+ * feed moves to the start of the next line. Tabs expand every eight average
+ * character widths.
+ * QLOCATE moves to a character cell (counted from 0); returns the stored y.
+ * INVERTLINE marks text line `line` to be drawn white on blue when the window
+ * is repainted and writes the text without recording it; returns 0.
+ * UPDATETEXTLINE overwrites, in place, the characters of every text record of
+ * text line `line` that holds at least as many characters as the new text;
+ * returns the number of records changed. Nothing is drawn.
+ */
+typedef int16_t (*QwinCreateWindowFn)(uint16_t handle, int16_t x, int16_t y, int16_t width,
+                                      int16_t height);
+typedef void (*QwinWindowFn)(uint16_t hwnd);
+typedef void (*QwinClearBufferFn)(uint16_t hwnd, int16_t flag);
+typedef void (*QwinPrintFn)(uint16_t hwnd, const char* text);
+typedef int16_t (*QwinLocateFn)(uint16_t hwnd, int16_t column, int16_t row);
+typedef int16_t (*QwinInvertLineFn)(uint16_t hwnd, int32_t line, const char* text);
+typedef int16_t (*QwinUpdateTextLineFn)(uint16_t hwnd, int16_t line, const char* text);
+typedef int16_t (*QwinWepFn)(int16_t code);
+
+QWIN_API int16_t QCREATEWINDOW(uint16_t handle, int16_t x, int16_t y, int16_t width, int16_t height);
+QWIN_API void QDELETEWINDOW(uint16_t hwnd);
+QWIN_API void QCLEARWINDOW(uint16_t hwnd);
+QWIN_API void QCLEARBUFFER(uint16_t hwnd, int16_t flag);
+QWIN_API void QWINPRINT(uint16_t hwnd, const char* text);
+QWIN_API int16_t QLOCATE(uint16_t hwnd, int16_t column, int16_t row);
+QWIN_API int16_t INVERTLINE(uint16_t hwnd, int32_t line, const char* text);
+QWIN_API int16_t UPDATETEXTLINE(uint16_t hwnd, int16_t line, const char* text);
+QWIN_API int16_t WEP(int16_t code);
+
+/* ---- Scrolling and coordinate conversion -----------------------------------
+ * QSIZE takes a WM_SIZE notification (wParam, lParam as received).
+ * QSCROLL takes WM_HSCROLL (276) or WM_VSCROLL (277): SB_LINEUP/DOWN move 32
+ * pixels, SB_PAGEUP/DOWN a client size, SB_THUMBPOSITION to the thumb (low
+ * word of lParam), SB_TOP and SB_BOTTOM to the ends; other codes nothing.
+ * QGETSCROLL reports the two thumb positions in pixels (0, 0 on failure).
+ * CONVERT1 converts a point in place with the current window's mapping mode
+ * (direction 1: logical to pixels, other: pixels to logical), both sides
+ * positive downwards; returns the new y.
+ * QGETSCREENDATA reports the whole rows and columns the client area holds and
+ * the text line under the pixel offset (dx, dy) of the view; null pointers
+ * are skipped.
+ */
+typedef void (*QwinSizeFn)(uint16_t hwnd, uint16_t sizeType, uint32_t packedSize);
+typedef void (*QwinScrollFn)(uint16_t hwnd, uint16_t message, uint16_t code, uint32_t lParam);
+typedef void (*QwinGetScrollFn)(uint16_t hwnd, int16_t* horizontal, int16_t* vertical);
+typedef int16_t (*QwinConvertFn)(uint16_t hwnd, int16_t* x, int16_t* y, int16_t direction);
+typedef int16_t (*QwinScreenDataFn)(uint16_t hwnd, int16_t dx, int16_t dy, int16_t* rows,
+                                    int32_t* line, int16_t* columns);
+
+QWIN_API void QSIZE(uint16_t hwnd, uint16_t sizeType, uint32_t packedSize);
+QWIN_API void QSCROLL(uint16_t hwnd, uint16_t message, uint16_t code, uint32_t lParam);
+QWIN_API void QGETSCROLL(uint16_t hwnd, int16_t* horizontal, int16_t* vertical);
+QWIN_API int16_t CONVERT1(uint16_t hwnd, int16_t* x, int16_t* y, int16_t direction);
+QWIN_API int16_t QGETSCREENDATA(uint16_t hwnd, int16_t dx, int16_t dy, int16_t* rows, int32_t* line,
+                                int16_t* columns);
+
+/* ---- Drawing ----------------------------------------------------------------
+ * QSTYLE: foreground 0-7, background -7..7 (negative: transparent text
+ * background); -32000 keeps a colour, -1 keeps pen style, hatch or width.
+ * Hatch 0 fills with the background colour, n >= 1 with hatch style n - 1.
+ * QFONT family codes: 1 roman, 2 swiss, 3 OEM modern, 4 OEM script, 5 OEM
+ * roman, 7 modern; 6 and any other code the system fixed font. Flags: bit 0
+ * italic, bit 1 underline.
+ * QMOVETO, QLINETO, QRECT (corner at the current position), QARC and QPIE
+ * (centred on it; angles in degrees, 0 pointing down, 90 right, drawn
+ * counter-clockwise) draw at once and record.
+ * QDRAWMODE: 0 copy, 1 XOR (XOR drawing is not recorded and vanishes at the
+ * next repaint); other values change nothing.
+ * QMAPMODE stores the window's mapping mode (MM_ value) and returns it.
+ * QDRAWBITMAP draws a raw bitmap file at the current position and records
+ * it; QDRAWBITMAP1 draws one on a device context (hdc 0: paints the window)
+ * without recording and returns 1 when it drew.
+ * QPAINT replays the repaint list: hdc 0 handles WM_PAINT; a printer device
+ * context prints (colour flag 0: black on white or white on black).
+ * DELPRINTERIC deletes the printer information context.
+ */
+typedef int16_t (*QwinStyleFn)(uint16_t hwnd, int16_t foreground, int16_t background,
+                               int16_t penStyle, int16_t hatch, int16_t penWidth);
+typedef int16_t (*QwinFontFn)(uint16_t hwnd, int16_t height, int16_t width, int16_t weight,
+                              int16_t flags, int16_t family);
+typedef void (*QwinPointFn)(uint16_t hwnd, int16_t x, int16_t y);
+typedef void (*QwinRectFn)(uint16_t hwnd, int16_t width, int16_t height);
+typedef void (*QwinArcFn)(uint16_t hwnd, int16_t rx, int16_t ry, int16_t start, int16_t end);
+typedef void (*QwinPieFn)(uint16_t hwnd, int16_t radius, int16_t start, int16_t end);
+typedef void (*QwinDrawModeFn)(int16_t mode);
+typedef int16_t (*QwinMapModeFn)(uint16_t hwnd, int16_t mode);
+typedef int16_t (*QwinDrawBitmapFn)(uint16_t hwnd, const char* fileName);
+typedef int16_t (*QwinDrawBitmap1Fn)(uint16_t hwnd, uint16_t hdc, int16_t x, int16_t y,
+                                     const char* fileName);
+typedef void (*QwinPaintFn)(uint16_t hwnd, uint16_t hdc, int16_t colourFlag);
+typedef void (*QwinVoidFn)(void);
+
+QWIN_API int16_t QSTYLE(uint16_t hwnd, int16_t foreground, int16_t background, int16_t penStyle,
+                        int16_t hatch, int16_t penWidth);
+QWIN_API int16_t QFONT(uint16_t hwnd, int16_t height, int16_t width, int16_t weight, int16_t flags,
+                       int16_t family);
+QWIN_API void QMOVETO(uint16_t hwnd, int16_t x, int16_t y);
+QWIN_API void QLINETO(uint16_t hwnd, int16_t x, int16_t y);
+QWIN_API void QRECT(uint16_t hwnd, int16_t width, int16_t height);
+QWIN_API void QARC(uint16_t hwnd, int16_t rx, int16_t ry, int16_t start, int16_t end);
+QWIN_API void QPIE(uint16_t hwnd, int16_t radius, int16_t start, int16_t end);
+QWIN_API void QDRAWMODE(int16_t mode);
+QWIN_API int16_t QMAPMODE(uint16_t hwnd, int16_t mode);
+QWIN_API int16_t QDRAWBITMAP(uint16_t hwnd, const char* fileName);
+QWIN_API int16_t QDRAWBITMAP1(uint16_t hwnd, uint16_t hdc, int16_t x, int16_t y, const char* fileName);
+QWIN_API void QPAINT(uint16_t hwnd, uint16_t hdc, int16_t colourFlag);
+QWIN_API void DELPRINTERIC(void);
+
+/* Dialogs, menus, system services and printing join this table later. */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QWIN_QWIN_H */

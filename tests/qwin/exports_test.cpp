@@ -1,0 +1,82 @@
+// The shared library as callers load it: bound through its table by name,
+// next to the database library and another library with a WEP of its own.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "qwin/qwin.h"
+#include "tests/platform/qt_fixture.h"
+
+namespace {
+
+struct Loaded {
+  void* qwin = nullptr;
+  const QwinExportTable* table = nullptr;
+  short (*otherWep)(short) = nullptr;
+  short (*qdbWep)(short) = nullptr;
+};
+
+const Loaded& loaded() {
+  static Loaded l = [] {
+    Loaded x;
+    // The worst neighbours: both loaded globally before qwin.
+    void* other = dlopen(QWIN_OTHER_WEP, RTLD_NOW | RTLD_GLOBAL);
+    void* qdb = dlopen(QWIN_QDBSERV, RTLD_NOW | RTLD_GLOBAL);
+    EXPECT_NE(other, nullptr) << dlerror();
+    EXPECT_NE(qdb, nullptr) << dlerror();
+    x.otherWep = reinterpret_cast<short (*)(short)>(dlsym(other, "WEP"));
+    x.qdbWep = reinterpret_cast<short (*)(short)>(dlsym(qdb, "WEP"));
+    x.qwin = dlopen(QWIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(x.qwin, nullptr) << dlerror();
+    auto exports = reinterpret_cast<const QwinExportTable* (*)()>(dlsym(x.qwin, "QWINEXPORTS"));
+    EXPECT_NE(exports, nullptr);
+    x.table = exports ? exports() : nullptr;
+    return x;
+  }();
+  return l;
+}
+
+template <typename F>
+F bind(const char* name) {
+  QwinProc p = qwinFindExport(loaded().table, name);
+  EXPECT_NE(p, nullptr) << name;
+  return reinterpret_cast<F>(p);
+}
+
+class ExportsTest : public corvane::win::testing::PlatformTest {};
+
+TEST_F(ExportsTest, TableNamesEveryExportOnceAndMatchesTheSymbols) {
+  const QwinExportTable* table = loaded().table;
+  ASSERT_NE(table, nullptr);
+  const char* names[] = {"QCREATEWINDOW", "QDELETEWINDOW", "QCLEARWINDOW", "QCLEARBUFFER", "QWINPRINT",
+                         "QLOCATE", "INVERTLINE", "UPDATETEXTLINE", "WEP", "QSIZE", "QSCROLL",
+                         "QGETSCROLL", "CONVERT1", "QGETSCREENDATA", "QSTYLE", "QFONT", "QMOVETO",
+                         "QLINETO", "QRECT", "QARC", "QPIE", "QDRAWMODE", "QMAPMODE", "QDRAWBITMAP",
+                         "QDRAWBITMAP1", "QPAINT", "DELPRINTERIC"};
+  EXPECT_EQ(table->count, std::size(names));
+  std::set<std::string> seen;
+  for (uint32_t i = 0; i < table->count; ++i) seen.insert(table->entries[i].name);
+  EXPECT_EQ(seen.size(), table->count);
+  for (const char* name : names) {
+    EXPECT_EQ(reinterpret_cast<void*>(qwinFindExport(table, name)), dlsym(loaded().qwin, name)) << name;
+  }
+  EXPECT_EQ(qwinFindExport(table, "QNOSUCH"), nullptr);
+}
+
+TEST_F(ExportsTest, EachLibraryKeepsItsOwnWep) {
+  auto mapMode = bind<QwinMapModeFn>("QMAPMODE");
+  auto wep = bind<QwinWepFn>("WEP");
+  EXPECT_EQ(mapMode(0x7001, 2), 2);
+  EXPECT_EQ(mapMode(0, 3), 3);  // the window of the previous call
+  // The neighbours' WEPs leave qwin's windows alone ...
+  EXPECT_EQ(loaded().otherWep(0), 77);
+  EXPECT_EQ(loaded().qdbWep(0), 1);
+  EXPECT_EQ(mapMode(0, 4), 4);
+  // ... and qwin's own, found through its table, ends them.
+  EXPECT_EQ(wep(0), 1);
+  EXPECT_EQ(mapMode(0, 2), 0);
+}
+
+}  // namespace
