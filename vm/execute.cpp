@@ -240,11 +240,20 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   const DecodedOp* jumpFrom = nullptr;
 
 #define TARGET(i) (ops + ((i) < size ? (i) : size))
-#define JUMP_TO(i)   \
-  do {               \
-    nx = TARGET(i);  \
-    jumpFrom = pc;   \
-    landing = nx;    \
+  // Every taken jump also looks at the window layer's "message queued" byte
+  // and, when it is set, makes the statement that ends here run the message
+  // check. Every loop passes through a jump, so a waiting message is seen
+  // within one loop pass; straight-line code is covered by the countdown.
+  // Looking only here, not at every statement end, keeps the per-statement
+  // work to one decrement.
+#define JUMP_TO(i)                                        \
+  do {                                                    \
+    nx = TARGET(i);                                       \
+    jumpFrom = pc;                                        \
+    landing = nx;                                         \
+    if constexpr (kMode != ExecMode::NoMessageChecks) {   \
+      if (*queued) countdown = 1;                         \
+    }                                                     \
   } while (0)
 #define SYNC_OUT()                                    \
   do {                                                \
@@ -277,13 +286,12 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
     goto* kHandlers[pc->kind];                              \
   } while (0)
   // The end of every op: after an unchained one the statement ends: the
-  // temporaries are reclaimed and the cheap message check is made inline;
+  // temporaries are reclaimed and the statement countdown ticks inline (a
+  // taken jump brings it to 1 when a message waits, see JUMP_TO);
   // statementEnd does the rest when scratch words hold temporaries or the
-  // check fires. Then the next op.
+  // countdown fires. Then the next op.
 #define STATEMENT_END_SLOW()                                                          \
-  ((kMode != ExecMode::NoMessageChecks                                                 \
-        ? (static_cast<int>(--countdown == 0) | static_cast<int>(*queued != 0))          \
-        : 0) |                                                                        \
+  ((kMode != ExecMode::NoMessageChecks ? static_cast<int>(--countdown == 0) : 0) |     \
    static_cast<int>(m.scratchTemps_ != 0))
 #define NEXT()                                                           \
   do {                                                                   \

@@ -9,7 +9,10 @@
 //   * a countdown of statements, reloaded from `interval` whenever it fires;
 //   * the byte `*queued`, which the window layer sets whenever it queues a
 //     message for the program (input, a menu or dialog command, a timer, a
-//     serial or DDE notification).
+//     serial or DDE notification). The interpreter reads it at every taken
+//     jump, call and return: every loop passes through one, so a waiting
+//     message is handled at the end of the statement that jumps; code
+//     without jumps is covered by the countdown.
 //
 // Only when one of them fires does it call `process`, which belongs to the
 // window layer: it lets the toolkit's own events in when enough time has

@@ -1,5 +1,6 @@
 // Runs inside runs: event dispatch, message processing, abandoning, the
 // run-time error box and temporaries across run levels.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,7 @@ TEST_P(EventTest, HandlerRunsLeaveTheScratchWordsAlone) {
   EXPECT_EQ(text(s), "abcd");
 }
 
-TEST_P(EventTest, TheQueuedByteFiresAtTheNextStatementAndTheCountdownEveryInterval) {
+TEST_P(EventTest, TheQueuedByteFiresWithinALoopPassAndTheCountdownEveryInterval) {
   uint16_t counter = a.var();
   m->pump.interval = 100;
   countingLoop(counter, 1000);  // 2 statements a pass
@@ -160,6 +161,28 @@ TEST_P(EventTest, TheQueuedByteFiresAtTheNextStatementAndTheCountdownEveryInterv
   queued = 1;
   run();
   EXPECT_EQ(processCalls, 3);
+}
+
+TEST_P(EventTest, StraightLineCodeSeesTheQueuedByteWithinTheCountdown) {
+  uint16_t counter = a.var();
+  int16_t atArrival = -1;
+  std::vector<int16_t> seen;
+  runtime.procedure = [&](MachineState&, PcodeInstruction) -> uint16_t {
+    atArrival = integer(counter);
+    queued = 1;  // a message arrives while the program runs on
+    return 0;
+  };
+  for (int i = 0; i < 5; ++i) increment(counter);
+  a.emit(OP_PRO, 0, 0, 31);
+  for (int i = 0; i < 30; ++i) increment(counter);
+  a.stop();
+  m->pump.interval = 10;
+  onProcess = [&] { seen.push_back(integer(counter)); };
+  run();
+  ASSERT_EQ(atArrival, 5);
+  auto later = std::find_if(seen.begin(), seen.end(), [&](int16_t v) { return v >= atArrival; });
+  ASSERT_NE(later, seen.end());
+  EXPECT_LE(*later - atArrival, 10);  // no jump: the countdown brings it
 }
 
 TEST_P(EventTest, DispatchRunsTheHandlerWithItsParameterAndCode) {
