@@ -360,27 +360,27 @@ PaintState paintStateOf(const DC& dc) {
 }
 
 PenSpec penOf(const DC& dc) {
-  PenSpec spec;
+  PenSpec out;
   if (auto* p = objectAs<PenObj>(dc.st.pen, Kind::Pen)) {
-    spec.style = p->style;
-    spec.width = p->width <= 1 ? 1 : std::max(1, std::abs(logicalToDeviceX(dc.st.t, p->width)));
-    spec.color = toQrgb(p->color);
+    out.style = p->style;
+    out.width = p->width <= 1 ? 1 : std::max(1, std::abs(logicalToDeviceX(dc.st.t, p->width)));
+    out.color = toQrgb(p->color);
   } else {
-    spec.style = PS_NULL;
+    out.style = PS_NULL;
   }
-  return spec;
+  return out;
 }
 
 BrushSpec brushSpecOf(Hbrush h) {
-  BrushSpec spec;
+  BrushSpec out;
   if (auto* b = objectAs<BrushObj>(h, Kind::Brush)) {
-    spec.type = b->type;
-    spec.color = toQrgb(b->color);
-    spec.hatch = b->hatch;
-    spec.pattern = b->pattern.isNull() ? nullptr : &b->pattern;
-    spec.patternMono = b->patternMono;
+    out.type = b->type;
+    out.color = toQrgb(b->color);
+    out.hatch = b->hatch;
+    out.pattern = b->pattern.isNull() ? nullptr : &b->pattern;
+    out.patternMono = b->patternMono;
   }
-  return spec;
+  return out;
 }
 
 const RealFont& fontOf(const DC& dc) {
@@ -626,18 +626,18 @@ void fillClientRegion(Hwnd hwnd, Hdc hdc, const QRegion& region, Hbrush brush) {
   WindowRec* root = nullptr;
   Surface s = surfaceOf(*dc, &root);
   if (!s.image) return;
-  BrushSpec spec;
+  BrushSpec out;
   uint32_t color;
   if (brush > 32 && objectAs<BrushObj>(brush, Kind::Brush)) {
-    spec = brushSpecOf(brush);
+    out = brushSpecOf(brush);
   } else if (brushColorForErase(brush, &color)) {
-    spec.type = BrushSpec::Solid;
-    spec.color = color;
+    out.type = BrushSpec::Solid;
+    out.color = color;
   } else {
     return;
   }
   PaintState p = paintStateOf(*dc);
-  for (const QRect& r : region) fillBox(s, p, spec, r.left(), r.top(), r.right() + 1, r.bottom() + 1, R2_COPYPEN);
+  for (const QRect& r : region) fillBox(s, p, out, r.left(), r.top(), r.right() + 1, r.bottom() + 1, R2_COPYPEN);
   surfaceChanged(root, s);
 }
 
