@@ -316,12 +316,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
     if (c.emit.codeGeneration && last >= 0 && static_cast<uint32_t>(last) < code.size()) {
       const PcodeInstruction& ins = code[static_cast<uint32_t>(last)];
       if (ins.opcode() == OP_STO && ins.type() == T_STRING && (ins.operand() != 0 || ins.flags() != 0)) {
-        if (c.expr.emptyStringWord == 0) {
-          int32_t i = emit(c, OP_STO, S_STRING_CONST, "");
-          if (i >= 0) c.expr.emptyStringWord = code[static_cast<uint32_t>(i)].operand();
-        } else {
-          emit(c, OP_STO, -T_STRINGCONST, {}, c.expr.emptyStringWord);
-        }
+        pushEmptyString(c);
         emit(c, OP_CAT, -T_STRING);
       }
     }
