@@ -50,7 +50,7 @@ namespace corvane {
   82/0       INPUT # item     -                                        pushes the value read (type t)
   83/3       GET              file number (int)                        selects the file
   83/4       GET              record number (int)                      keeps it for the next GET or PUT
-  83/0       GET              - ; the next instruction is a PAR        reads the record: see GET/PUT below
+  83/0       GET (t 9)        - ; the next instruction is a PAR        reads the record: see GET/PUT below
   84/3,4,0   PUT              as 83                                    writes the record
   85/0       SET$             [reg V] old text, position (int), text (str)
                                                                        overwrites, stores the result in V
