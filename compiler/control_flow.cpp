@@ -10,11 +10,11 @@
 #include "compiler/scanner.h"
 #include "compiler/symbol_codes.h"
 #include "compiler/symbols.h"
+#include "runtime/procedures.h"
 
 namespace corvane::compiler {
 namespace {
 
-constexpr int kProcEnd = 90;  // END and STOP
 
 bool failed(const Compiler& c) { return statementFailed(c); }
 int symbol(const Compiler& c) { return c.scan.symbol; }
@@ -516,7 +516,7 @@ void compileEnd(Compiler& c) {
   } else if (stringExpression(c) != 0) {
     return;
   }
-  emit(c, OP_PRO, -T_STRING, {}, kProcEnd);
+  emit(c, OP_PRO, -T_STRING, {}, procedureOperand(PROC_END));
 }
 
 // --- shared with the driver and ENDSUB ------------------------------------------------------------------

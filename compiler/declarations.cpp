@@ -410,4 +410,12 @@ int recordTypeOf(const Compiler& c, int recordIndex) {
   return link->address;
 }
 
+int findRecordType(const Compiler& c, std::string_view name) {
+  for (int i = c.image.symbols.lastGlobal; i >= 0; --i) {
+    const SymbolEntry& e = *entryAt(c, i);
+    if (e.kind == K_RECORD_TYPE && entryNameIs(e, name)) return i;
+  }
+  return -1;
+}
+
 }  // namespace corvane::compiler

@@ -59,5 +59,8 @@ int findRecordField(const Compiler& c, int typeIndex, std::string_view name, int
 // The record type of a record variable (from the link entry after it), -1
 // when there is none.
 int recordTypeOf(const Compiler& c, int recordIndex);
+// The record type of that name (record types belong to the main program),
+// -1 when there is none.
+int findRecordType(const Compiler& c, std::string_view name);
 
 }  // namespace corvane::compiler

@@ -11,13 +11,11 @@
 #include "compiler/subroutines.h"
 #include "compiler/symbol_codes.h"
 #include "compiler/symbols.h"
+#include "runtime/procedures.h"
 
 namespace corvane::compiler {
 namespace {
 
-// Procedures of the run time that a library call uses.
-constexpr int kProcAddressOf = 137;   // a variable's word index -> far pointer
-constexpr int kProcCallLibrary = 134; // calls the named function
 // Scratch word that holds a record's index while it is copied word by word.
 constexpr uint16_t kRecordScratchWord = 1;
 
@@ -272,7 +270,8 @@ void libraryCall(Compiler& c) {
       }
       uint16_t word = newConstantWord(c, static_cast<uint16_t>(e.address), kOtherWord);
       emit(c, OP_STO, -T_INTEGER, {}, word);
-      emit(c, OP_PRO, -T_INTEGER, {}, kProcAddressOf | ((e.count > 0 ? 1 : 0) << 8));
+      uint8_t variant = e.count > 0 ? PV_ADDRESS_OF_ARRAY : PV_ADDRESS_OF_WORD;
+      emit(c, OP_PRO, -T_INTEGER, {}, procedureOperand(PROC_ADDRESS_OF, variant));
       words += 2;
       nextSymbol(c);
     } else {
@@ -280,7 +279,7 @@ void libraryCall(Compiler& c) {
       if (failed(c)) return;
       if (isStringType(type)) {
         // The text's far pointer: two words on the stack.
-        emit(c, OP_PRO, -T_STRING, {}, kProcAddressOf);
+        emit(c, OP_PRO, -T_STRING, {}, procedureOperand(PROC_ADDRESS_OF));
         words += 2;
       } else {
         words += typeWords(static_cast<unsigned>(type));
@@ -297,7 +296,7 @@ void libraryCall(Compiler& c) {
   uint16_t count = newConstantWord(c, static_cast<uint16_t>(words), kOtherWord);
   emit(c, OP_STO, -T_INTEGER, {}, count);
   nextSymbol(c);
-  emit(c, OP_PRO, -T_LONG, {}, kProcCallLibrary);
+  emit(c, OP_PRO, -T_LONG, {}, procedureOperand(PROC_CALL_LIBRARY));
   c.expr.currentType = savedType;
   raiseType(c, T_LONG);
   if (failed(c)) return;
@@ -616,6 +615,16 @@ int expectComma(Compiler& c) {
   reportError(c, 2094, kError);
   nextSymbol(c);
   return 1;
+}
+
+void pushEmptyString(Compiler& c) {
+  uint16_t& shared = c.expr.emptyStringWord;
+  if (shared != 0) {
+    emit(c, OP_STO, -T_STRINGCONST, {}, shared);
+    return;
+  }
+  int32_t i = emit(c, OP_STO, S_STRING_CONST, "");
+  if (i >= 0) shared = c.image.code[static_cast<uint32_t>(i)].operand();
 }
 
 bool arraySubscripts(Compiler& c, int index) {

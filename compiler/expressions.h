@@ -54,6 +54,10 @@ int stringExpression(Compiler& c);
 // error 2094, the symbol is skipped anyway and the result is 1.
 int expectComma(Compiler& c);
 
+// STO of the empty string constant; one constant word is shared by every
+// use in a compile.
+void pushEmptyString(Compiler& c);
+
 // The subscripts "(" expression {"," expression} ")" of the array entry
 // `index` (current symbol: the "("), each converted to integer, then ARR.
 // false on an error.

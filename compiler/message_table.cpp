@@ -48,7 +48,6 @@ constexpr Text kDescriptions[] = {
     {2092, "'(' expected"},
     {2094, "',' expected"},
     {2097, "',' or ')' expected"},
-    {2098, "this statement cannot be compiled yet by this version of Corvane"},
     {2099, "not a statement"},
     {2100, "the subroutine is not declared: define it, or DECLARE it, before its first call"},
     {2104, "the subroutine is defined twice"},

@@ -1,12 +1,16 @@
 // The statements that call standard procedures (PRINT, INPUT, OPEN, the
 // window, dialog, serial, DDE and database statements, ...): their
 // arguments are pushed in source order, then one PRO instruction calls the
-// procedure whose number is the keyword's symbol code.
+// procedure whose number is the keyword's symbol code. What every procedure
+// takes from the stack is documented in runtime/procedures.h.
 //
-// The driver routes every keyword of this group here. Until their compilers
-// are written these statements are reported as not available yet (error
-// 2098), so that a program that uses them never seems to compile.
+// The driver routes every keyword of this group here; the statements with
+// a fixed list of plain arguments are compiled from a table in
+// procedure_statements.cpp, the others by io_statements, dialog_statements
+// and device_statements.
 #pragma once
+
+#include <cstdint>
 
 #include "compiler/compiler.h"
 
@@ -18,5 +22,9 @@ bool isProcedureStatement(int symbol);
 void compileProcedureStatement(Compiler& c);
 // LINE INPUT; called with INPUT current (the dispatcher checked LINE).
 void compileLineInput(Compiler& c);
+
+// ENDSUB: the jumps that the subroutine's DIALOG statements left open go
+// to `target`.
+void closeDialogJumps(Compiler& c, int32_t target);
 
 }  // namespace corvane::compiler

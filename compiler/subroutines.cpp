@@ -8,6 +8,7 @@
 #include "compiler/emitter.h"
 #include "compiler/errors.h"
 #include "compiler/expressions.h"
+#include "compiler/procedure_statements.h"
 #include "compiler/scanner.h"
 #include "compiler/symbol_codes.h"
 #include "compiler/symbols.h"
@@ -28,15 +29,6 @@ struct Parameter {
   int recordType = -1;
   int16_t column = 0; // of the name
 };
-
-// A record type by name (they belong to the main program).
-int findRecordType(const Compiler& c, std::string_view name) {
-  for (int i = c.image.symbols.lastGlobal; i >= 0; --i) {
-    const SymbolEntry& e = *entryAt(c, i);
-    if (e.kind == K_RECORD_TYPE && entryNameIs(e, name)) return i;
-  }
-  return -1;
-}
 
 // [VAR] name[([,...])] | RECORD typename name; leaves the symbol after it.
 bool parseParameter(Compiler& c, Parameter& p) {
@@ -316,12 +308,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
     if (c.emit.codeGeneration && last >= 0 && static_cast<uint32_t>(last) < code.size()) {
       const PcodeInstruction& ins = code[static_cast<uint32_t>(last)];
       if (ins.opcode() == OP_STO && ins.type() == T_STRING && (ins.operand() != 0 || ins.flags() != 0)) {
-        if (c.expr.emptyStringWord == 0) {
-          int32_t i = emit(c, OP_STO, S_STRING_CONST, "");
-          if (i >= 0) c.expr.emptyStringWord = code[static_cast<uint32_t>(i)].operand();
-        } else {
-          emit(c, OP_STO, -T_STRINGCONST, {}, c.expr.emptyStringWord);
-        }
+        pushEmptyString(c);
         emit(c, OP_CAT, -T_STRING);
       }
     }
@@ -402,7 +389,7 @@ void compileEndsub(Compiler& c) {
     setInstructionOperand(c, release, static_cast<uint16_t>(-f.frameCounter));
   }
   if (f.eventLabels) emit(c, OP_STOP, kNoType);
-  if (f.dialogJump != 0) setInstructionOperand(c, f.dialogJump, static_cast<uint16_t>(nextInstruction(c)));
+  closeDialogJumps(c, nextInstruction(c));
   if (f.frameCounter != 0) emit(c, OP_SP, kNoType, {}, static_cast<uint16_t>(-f.frameCounter));
   emit(c, OP_RET, kNoType, {}, static_cast<uint16_t>(f.parameterWords));
 

@@ -66,8 +66,9 @@ const SymbolEntry& Program::entry(std::string_view name) const {
   return none;
 }
 
-uint16_t Program::run() {
+uint16_t Program::run(RuntimeLibrary* runtime) {
   machine = std::make_unique<MachineState>(*image);
+  machine->attachRuntime(runtime);
   return startProgram(*machine);
 }
 

@@ -37,9 +37,11 @@ struct Program {
   const SymbolEntry& entry(std::string_view name) const;
   uint16_t address(std::string_view name) const { return static_cast<uint16_t>(entry(name).address); }
 
-  // Runs the image from its entry point (as the run command does); returns
-  // runMachine's result. The variables below read the data area after it.
-  uint16_t run();
+  // Runs the image from its entry point (as the run command does), with
+  // the run-time library given (none: the default, which does nothing);
+  // returns runMachine's result. The variables below read the data area
+  // after it.
+  uint16_t run(RuntimeLibrary* runtime = nullptr);
   int16_t integer(std::string_view name) const;
   int32_t longValue(std::string_view name) const;
   float real(std::string_view name) const;
