@@ -826,7 +826,10 @@ L_K_CALL:
   --sp;
   w[sp] = fp;
   fp = sp;
-  if (m.callDepth_ < MachineState::kCallMarks) m.callMarks_[m.callDepth_] = mark;
+  if (m.callDepth_ < MachineState::kCallMarks) {
+    m.callMarks_[m.callDepth_] = mark;
+    m.callResults_[m.callDepth_] = m.resultRegister;
+  }
   ++m.callDepth_;
   mark = strings.tempMark();
   JUMP_TO(pc->operand);
@@ -841,7 +844,10 @@ L_K_RET: {
   reclaimTo = mark;
   if (m.callDepth_ > baseCallDepth) {
     --m.callDepth_;
-    if (m.callDepth_ < MachineState::kCallMarks) mark = m.callMarks_[m.callDepth_];
+    if (m.callDepth_ < MachineState::kCallMarks) {
+      mark = m.callMarks_[m.callDepth_];
+      m.resultRegister = m.callResults_[m.callDepth_];
+    }
   }
   if (!(pc->code & kChainedBit)) {
     strings.resetTemps(reclaimTo);

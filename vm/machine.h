@@ -166,6 +166,11 @@ class MachineState {
   // mark (the callers' marks wait here), a nested run starts its own.
   static constexpr uint32_t kCallMarks = 2048;
   std::array<uint16_t, kCallMarks> callMarks_{};
+  // The result register of each waiting caller: a statement may point the
+  // register at its target (REG) before its arguments call a subroutine
+  // whose own statements use the register; RET gives the caller its
+  // register back.
+  std::array<Location, kCallMarks> callResults_{};
   uint32_t callDepth_ = 0;
   // A string LOD stored into a scratch word (a string function's RETURN)
   // must outlive the reclaim at the end of that statement: bit k set means

@@ -119,7 +119,9 @@ enum Opcode : uint8_t {
   * An unchained REG takes the effective index of the instruction executed
     before it (a chained REG, which loads its operand, takes its own
     operand). After an STO with arraycode that is the array element: a
-    procedure's result lands in the element.
+    procedure's result lands in the element. CALL keeps the caller's result
+    register and RET gives it back, so an argument that calls a subroutine
+    between a REG and its PRO cannot redirect the PRO's result.
 
   * LOD never carries both recordcode and arraycode (the compiler does not
     emit the combination; both would read the same stack word). NLL, MOV

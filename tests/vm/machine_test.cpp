@@ -931,6 +931,43 @@ TEST_P(MachineTest, ResultRegisterReachesVariablesElementsAndLocals) {
   EXPECT_EQ(m->sp, MachineState::kStackTop);
 }
 
+// SET$ S$, 1, F$() style: the statement points the register at S$, then an
+// argument calls a subroutine whose own statement uses the register; the
+// outer procedure must still store into S$.
+TEST_P(MachineTest, ResultRegisterSurvivesASubroutineCalledByAnArgument) {
+  uint16_t outer = a.var(), inner = a.var();
+  runtime.procedure = [](MachineState& mm, PcodeInstruction ins) -> uint16_t {
+    if (ins.operand() == 143) {  // inner: pops the old value, stores 7
+      mm.popInteger();
+      *mm.resultWords() = 7;
+    } else {  // outer: pops the argument and the old value, stores 42
+      mm.popInteger();
+      mm.popInteger();
+      *mm.resultWords() = 42;
+    }
+    return 0;
+  };
+  uint16_t over = a.jmp(0);
+  uint16_t sub = a.here();
+  a.sto(T_INTEGER, inner);
+  a.emit(OP_REG, 0, 0, 0, true);
+  a.emit(OP_PRO, 0, 0, 143, true);
+  a.sto(T_INTEGER, a.integer(5));
+  a.lod(T_INTEGER, 0);
+  a.ret(0);
+  a.patch(over, a.here());
+  a.sto(T_INTEGER, outer);
+  a.emit(OP_REG, 0, 0, 0, true);
+  a.call(sub);
+  a.sto(T_INTEGER, 0);
+  a.emit(OP_PRO, 0, 0, 85, true);
+  a.stop();
+  run();
+  EXPECT_EQ(integer(outer), 42);
+  EXPECT_EQ(integer(inner), 7);
+  EXPECT_EQ(m->sp, MachineState::kStackTop);
+}
+
 // --- trace and the stack ------------------------------------------------------------------------
 
 TEST_P(MachineTest, TraceHandsLinesToTheEditorUntilItSaysStop) {
