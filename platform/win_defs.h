@@ -303,6 +303,37 @@ inline constexpr uint16_t VK_NUMLOCK = 0x90;
 inline constexpr uint16_t VK_SCROLL = 0x91;
 // Digits and letters are their ASCII codes ('0'..'9', 'A'..'Z').
 
+// ---- Message boxes -----------------------------------------------------------
+// Style bits: one button set, one icon, one default button; the answer is the
+// id of the button pressed.
+constexpr uint16_t MB_OK = 0x0000;
+constexpr uint16_t MB_OKCANCEL = 0x0001;
+constexpr uint16_t MB_ABORTRETRYIGNORE = 0x0002;
+constexpr uint16_t MB_YESNOCANCEL = 0x0003;
+constexpr uint16_t MB_YESNO = 0x0004;
+constexpr uint16_t MB_RETRYCANCEL = 0x0005;
+constexpr uint16_t MB_TYPEMASK = 0x000F;
+constexpr uint16_t MB_ICONHAND = 0x0010;
+constexpr uint16_t MB_ICONQUESTION = 0x0020;
+constexpr uint16_t MB_ICONEXCLAMATION = 0x0030;
+constexpr uint16_t MB_ICONASTERISK = 0x0040;
+constexpr uint16_t MB_ICONMASK = 0x00F0;
+constexpr uint16_t MB_DEFBUTTON1 = 0x0000;
+constexpr uint16_t MB_DEFBUTTON2 = 0x0100;
+constexpr uint16_t MB_DEFBUTTON3 = 0x0200;
+constexpr uint16_t MB_DEFMASK = 0x0F00;
+constexpr uint16_t MB_APPLMODAL = 0x0000;
+constexpr uint16_t MB_SYSTEMMODAL = 0x1000;
+constexpr uint16_t MB_TASKMODAL = 0x2000;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
 // ---- Cursors --------------------------------------------------------------------
 inline constexpr uint16_t IDC_ARROW = 32512;
 inline constexpr uint16_t IDC_IBEAM = 32513;
