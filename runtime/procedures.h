@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vm/hooks.h"
 #include "vm/pcode.h"
 
 namespace corvane {
@@ -282,10 +283,10 @@ enum ProcedureVariant : uint8_t {
   // CLIP: the symbol codes of GET and PUT.
   PV_CLIP_GET = 83,
   PV_CLIP_PUT = 84,
-  // TRACE: 0 shows values; ON and OFF are their symbol codes.
+  // TRACE: 0 shows values; ON and OFF set the trace state (vm/hooks.h).
   PV_TRACE_SHOW = 0,
-  PV_TRACE_ON = 113,
-  PV_TRACE_OFF = 114,
+  PV_TRACE_ON = kTraceOn,
+  PV_TRACE_OFF = kTraceOff,
   // DDE: the command's position in kDdeCommands (also the DDE event kinds).
   PV_DDE_INIT = 0,
   PV_DDE_INFO = 1,

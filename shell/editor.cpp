@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/charset.h"
 
@@ -49,20 +50,21 @@ bool sourceToAnsi(std::string_view bytes, std::string* out, EncodingProblem* pro
   return false;
 }
 
-void FileEditor::report(const char* format, ...) {
+void FileEditor::report(const std::string& line) {
   if (!diagnostics_) return;
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(diagnostics_, format, args);
-  va_end(args);
-  std::fputc('\n', diagnostics_);
-  std::fflush(diagnostics_);
+  *diagnostics_ << line << "\n";
+  diagnostics_->flush();
 }
 
 bool FileEditor::readFile(std::string* bytes) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName_, ec)) {
+    report("corvane: cannot read " + fileName_ + ": it is a folder");
+    return false;
+  }
   std::FILE* f = std::fopen(fileName_.c_str(), "rb");
   if (!f) {
-    report("%s: cannot open the file: %s", fileName_.c_str(), std::strerror(errno));
+    report("corvane: cannot read " + fileName_ + ": " + std::strerror(errno));
     return false;
   }
   bytes->clear();
@@ -72,7 +74,7 @@ bool FileEditor::readFile(std::string* bytes) {
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
   if (failed) {
-    report("%s: cannot read the file", fileName_.c_str());
+    report("corvane: cannot read " + fileName_ + ": read error");
     return false;
   }
   return true;
@@ -96,39 +98,35 @@ SourceText FileEditor::sourceText() {
   if (!sourceToAnsi(bytes, &text_, &problem)) {
     problem_ = problem;
     text_.clear();
-    report("%s:%u:%u: the character U+%04X has no Windows-1252 form; the program is not compiled",
-           fileName_.c_str(), problem.line, problem.column, static_cast<unsigned>(problem.character));
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.character));
+    report(fileName_ + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) +
+           ": error: the character " + code +
+           " has no Windows-1252 form; the program is not compiled");
     return {false, {}};
   }
   return {true, text_};
 }
 
-void FileEditor::showErrors(std::span<const uint8_t, kErrorBlockSize> block) {
-  ErrorBlock copy;
-  std::copy(block.begin(), block.end(), copy.begin());
-  lastErrors_ = copy;
-}
+void FileEditor::showErrors(const compiler::ErrorBlock& block) { lastErrors_ = block; }
 
 int FileEditor::traceLine(uint16_t line) {
   traced_.push_back(line);
-  if (echo_) report("%s: trace: line %u", fileName_.c_str(), line);
+  if (echo_) report(fileName_ + ": trace: line " + std::to_string(line));
   return traceAnswer_;
 }
 
 void FileEditor::badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript) {
   badSubscripts_.push_back({line, dimension, subscript});
   if (echo_) {
-    report("%s:%u: subscript %u of dimension %u is out of range", fileName_.c_str(), line,
-           subscript, dimension);
+    report(fileName_ + ":" + std::to_string(line) + ": subscript " + std::to_string(subscript) +
+           " of dimension " + std::to_string(dimension) + " is out of range");
   }
 }
 
 void FileEditor::handOver(std::string_view text) {
   handedOver_.emplace_back(text);
-  if (echo_) {
-    std::string utf8 = charset::utf8FromAnsi(text);
-    report("%s: %s", fileName_.c_str(), utf8.c_str());
-  }
+  if (echo_) report(fileName_ + ": " + charset::utf8FromAnsi(text));
 }
 
 }  // namespace corvane

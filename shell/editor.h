@@ -3,23 +3,17 @@
 // later; FileEditor serves the command line and the tests.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
-#include <span>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "compiler/errors.h"
 #include "vm/hooks.h"
 
 namespace corvane {
-
-// The compiler's error list, handed to the editor after every compile. Its
-// layout belongs to the compiler; the editor keeps it as bytes.
-constexpr size_t kErrorBlockSize = 1184;
-using ErrorBlock = std::array<uint8_t, kErrorBlockSize>;
 
 // The text for a compile.
 struct SourceText {
@@ -28,9 +22,8 @@ struct SourceText {
 };
 
 // Calling order: showErrors then open once at start-up; for each compile
-// sourceText, the compile, showErrors. traceLine and badSubscript (the
-// interpreter's two calls, from EditorLink) and handOver come only while a
-// program runs.
+// sourceText, the compile, showErrors. traceLine, badSubscript and handOver
+// (the calls of EditorLink) come only while a program runs.
 class Editor : public EditorLink {
  public:
   // Opens the editor with the file named on the command line (may be
@@ -38,13 +31,12 @@ class Editor : public EditorLink {
   virtual bool open(std::string_view fileName) = 0;
   // The source text to compile.
   virtual SourceText sourceText() = 0;
-  // Presents the errors of a compile; the block stays the caller's.
-  virtual void showErrors(std::span<const uint8_t, kErrorBlockSize> block) = 0;
+  // Presents the errors of a compile (the compiler's error list); the block
+  // stays the caller's.
+  virtual void showErrors(const compiler::ErrorBlock& block) = 0;
   // The current file name, as the file system spells it (the shell builds
   // the listing and code-dump names from it, so it is never cut short).
   virtual std::string fileName() const = 0;
-  // A text the running program hands to the editor (standard procedure 129).
-  virtual void handOver(std::string_view text) = 0;
 };
 
 // Where a source file has a character that Windows-1252 cannot hold.
@@ -60,12 +52,15 @@ struct EncodingProblem {
 // character has no Windows-1252 form.
 bool sourceToAnsi(std::string_view bytes, std::string* out, EncodingProblem* problem);
 
-// The editor for the command line and the tests: the text comes from the
-// file named at open, read again for every compile (so that edits made
-// elsewhere are picked up). Problems (a file that cannot be read, a
-// character without a Windows-1252 form) are written to `diagnostics`;
-// with echo on, so are trace lines, bad-subscript reports and hand-over
-// texts.
+// The editor for the command line and the tests, and the one reader of
+// source files: the text comes from the file named at open, read again for
+// every compile (so that edits made elsewhere are picked up). Problems are
+// written to `diagnostics` (none: silent), one line each:
+//   corvane: cannot read FILE: REASON
+//   FILE:LINE:COLUMN: error: the character U+XXXX has no Windows-1252 form;
+//   the program is not compiled
+// With echo on, trace lines, bad-subscript reports and hand-over texts are
+// written there too.
 class FileEditor : public Editor {
  public:
   struct SubscriptReport {
@@ -73,11 +68,11 @@ class FileEditor : public Editor {
     bool operator==(const SubscriptReport&) const = default;
   };
 
-  explicit FileEditor(std::FILE* diagnostics = stderr) : diagnostics_(diagnostics) {}
+  explicit FileEditor(std::ostream* diagnostics = nullptr) : diagnostics_(diagnostics) {}
 
   bool open(std::string_view fileName) override;
   SourceText sourceText() override;
-  void showErrors(std::span<const uint8_t, kErrorBlockSize> block) override;
+  void showErrors(const compiler::ErrorBlock& block) override;
   std::string fileName() const override { return fileName_; }
   int traceLine(uint16_t line) override;
   void badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript) override;
@@ -87,7 +82,9 @@ class FileEditor : public Editor {
   void setTraceAnswer(int answer) { traceAnswer_ = answer; }
   void setEcho(bool echo) { echo_ = echo; }
 
-  const std::optional<ErrorBlock>& lastErrors() const { return lastErrors_; }
+  const std::optional<compiler::ErrorBlock>& lastErrors() const { return lastErrors_; }
+  // Set when the last sourceText found a character without a Windows-1252
+  // form (the file itself was read).
   const std::optional<EncodingProblem>& encodingProblem() const { return problem_; }
   const std::vector<uint16_t>& tracedLines() const { return traced_; }
   const std::vector<SubscriptReport>& badSubscripts() const { return badSubscripts_; }
@@ -95,12 +92,12 @@ class FileEditor : public Editor {
 
  private:
   bool readFile(std::string* bytes);
-  void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void report(const std::string& line);
 
-  std::FILE* diagnostics_;
+  std::ostream* diagnostics_;
   std::string fileName_;
   std::string text_;
-  std::optional<ErrorBlock> lastErrors_;
+  std::optional<compiler::ErrorBlock> lastErrors_;
   std::optional<EncodingProblem> problem_;
   std::vector<uint16_t> traced_;
   std::vector<SubscriptReport> badSubscripts_;

@@ -903,9 +903,9 @@ L_K_REG: {
 L_K_LINE:
   m.currentLine = pc->operand;
   nx = pc + 1;
-  if (m.traceState == MachineState::kTraceOn) {
+  if (m.traceState == kTraceOn) {
     SYNC_OUT();
-    if (m.editor_->traceLine(pc->operand) != 1) m.traceState = MachineState::kTraceOff;
+    if (m.editor_->traceLine(pc->operand) != 1) m.traceState = kTraceOff;
     if (m.abandoned_) goto abandoned;
     SYNC_IN();
   }
@@ -992,7 +992,7 @@ statementEnd:
 
 overflow:
   m.sp = sp;
-  m.abandonRun("Stack overflow: subroutine calls nested too deeply");
+  m.stackOverflow();
   goto abandoned;
 fpError:
   m.floatingPointError();
@@ -1224,7 +1224,7 @@ int Interpreter::convert(MachineState& m, const DecodedOp& op) {
     return kStop;
   }
   if (grow > 0 && m.sp < MachineState::kStackLimit + grow) {
-    m.abandonRun("Stack overflow: subroutine calls nested too deeply");
+    m.stackOverflow();
     return kStop;
   }
   auto newSp = static_cast<uint16_t>(m.sp - grow);

@@ -1,7 +1,8 @@
 // What the interpreter calls outside itself: the run-time library (PRO and
-// FUN), the message boxes it shows, and the two calls it makes into the
-// editor component (trace and bad-subscript report). Each has a default that
-// does nothing or writes to stderr, so an image runs with nothing attached.
+// FUN), the texts of run-time error numbers, and the calls it makes into the
+// editor component (trace, bad-subscript report, hand-over). Each has a
+// default that does nothing, so an image runs with nothing attached. Message
+// boxes go through the program's one interface, vm/message_box.h.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,11 @@
 namespace corvane {
 
 class MachineState;
+
+// The trace state (MachineState::traceState): 0 at the start of a run, then
+// on or off. TRACE ON and TRACE OFF are PRO 132 with these as variants.
+constexpr uint16_t kTraceOn = 113;
+constexpr uint16_t kTraceOff = 114;
 
 // The standard procedures and built-in functions. They reach the machine only
 // through the run-time view of MachineState (vm/machine.h).
@@ -34,21 +40,16 @@ class RuntimeLibrary {
   virtual void runEnded(MachineState& m);
 };
 
-enum class BoxStyle : uint8_t { Plain, Exclamation };
-
-// Every message box the interpreter and the run-time library show goes
-// through here. The default writes "caption: text" to stderr; the shell puts
-// real message boxes behind it.
-class RuntimeMessages {
+// The text of a run-time error number for the "Runtime-Error" box, in the
+// window system's character set. The default names the number; the shell
+// supplies the message table's text.
+class ErrorTexts {
  public:
-  virtual ~RuntimeMessages() = default;
-  virtual void show(std::string_view caption, std::string_view text, BoxStyle style);
-  // Text of a run-time error number for the "Runtime-Error" box. The default
-  // names the number; the shell supplies the message table.
-  virtual std::string messageText(uint16_t number);
+  virtual ~ErrorTexts() = default;
+  virtual std::string text(uint16_t number);
 };
 
-// The editor component's two calls made while a program runs.
+// The editor component's calls made while a program runs.
 class EditorLink {
  public:
   virtual ~EditorLink() = default;
@@ -57,6 +58,8 @@ class EditorLink {
   virtual int traceLine(uint16_t line);
   // A subscript out of range, while the line-number option is on.
   virtual void badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript);
+  // A text the running program hands to the editor (standard procedure 129).
+  virtual void handOver(std::string_view text);
 };
 
 }  // namespace corvane

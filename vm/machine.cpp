@@ -13,14 +13,12 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr std::string_view kStackMessage = "Stack overflow: subroutine calls nested too deeply";
-
 RuntimeLibrary& defaultRuntime() {
   static RuntimeLibrary instance;
   return instance;
 }
-RuntimeMessages& defaultMessages() {
-  static RuntimeMessages instance;
+ErrorTexts& defaultErrorTexts() {
+  static ErrorTexts instance;
   return instance;
 }
 EditorLink& defaultEditor() {
@@ -38,37 +36,30 @@ void RuntimeLibrary::callFunction(MachineState&, PcodeInstruction) {}
 void RuntimeLibrary::runStarting(MachineState&) {}
 void RuntimeLibrary::runEnded(MachineState&) {}
 
-void RuntimeMessages::show(std::string_view caption, std::string_view text, BoxStyle) {
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-               static_cast<int>(text.size()), text.data());
-}
-
-std::string RuntimeMessages::messageText(uint16_t number) {
-  return "run-time error " + std::to_string(number);
-}
+std::string ErrorTexts::text(uint16_t number) { return "run-time error " + std::to_string(number); }
 
 int EditorLink::traceLine(uint16_t) { return 1; }
 void EditorLink::badSubscript(uint16_t, uint16_t, uint16_t) {}
+void EditorLink::handOver(std::string_view) {}
 
 // --- state ----------------------------------------------------------------------
 
 MachineState::MachineState(ProgramImage& img)
-    : image(img), runtime_(&defaultRuntime()), messages_(&defaultMessages()),
-      editor_(&defaultEditor()) {
+    : image(img), runtime_(&defaultRuntime()), boxes_(&stderrMessageBoxes()),
+      errorTexts_(&defaultErrorTexts()), editor_(&defaultEditor()) {
   pump.queued = &kNothingQueued;
 }
 
 void MachineState::attachRuntime(RuntimeLibrary* r) { runtime_ = r ? r : &defaultRuntime(); }
-void MachineState::attachMessages(RuntimeMessages* msg) {
-  messages_ = msg ? msg : &defaultMessages();
-}
+void MachineState::attachBoxes(MessageBoxes* b) { boxes_ = b ? b : &stderrMessageBoxes(); }
+void MachineState::attachErrorTexts(ErrorTexts* t) { errorTexts_ = t ? t : &defaultErrorTexts(); }
 void MachineState::attachEditor(EditorLink* e) { editor_ = e ? e : &defaultEditor(); }
 
 // --- stack ------------------------------------------------------------------------
 
 bool MachineState::reserve(uint16_t words) {
   if (sp < kStackLimit + words) {
-    abandonRun(kStackMessage);
+    stackOverflow();
     return false;
   }
   sp = static_cast<uint16_t>(sp - words);
@@ -201,15 +192,19 @@ uint16_t MachineState::newString(std::string_view s) {
 void MachineState::runtimeError(uint16_t number) {
   if (number == errorValue) return;
   errorValue = number;
-  messages_->show("Runtime-Error", messages_->messageText(number),
-                  number > 7999 ? BoxStyle::Exclamation : BoxStyle::Plain);
+  boxes_->show("Runtime-Error", errorTexts_->text(number),
+               number > 7999 ? win::MB_ICONEXCLAMATION : win::MB_OK);
 }
 
 void MachineState::abandonRun(std::string_view text) {
   if (abandoned_) return;  // one box for one abandon
-  messages_->show(moduleName, text, BoxStyle::Plain);
+  // Set before the box: a box that runs a modal loop of its own sees the
+  // run abandoned and does not start handler runs from it.
   abandoned_ = true;
+  boxes_->show(moduleName, text, win::MB_OK);
 }
+
+void MachineState::stackOverflow() { abandonRun(kStackOverflowText); }
 
 void MachineState::floatingPointError() { abandonRun("Floating Point Error"); }
 void MachineState::mathError() { abandonRun("Math Error"); }
@@ -218,8 +213,8 @@ void MachineState::mathError() { abandonRun("Math Error"); }
 
 uint16_t startProgram(MachineState& m) {
   if (!m.image.prepareRun()) {
-    m.messages().show("Runtime-Error", m.messages().messageText(MachineState::kOutOfArrayMemory),
-                      BoxStyle::Exclamation);
+    m.boxes().show("Runtime-Error", m.errorTexts().text(MachineState::kOutOfArrayMemory),
+                   win::MB_ICONEXCLAMATION);
     m.lastRunEnd_ = RunEnd::Refused;
     return 0;
   }
@@ -235,8 +230,11 @@ bool dispatchEvent(MachineState& m, int16_t code, int32_t parameter) {
   uint32_t savedEntry = m.image.entryOffset;
   m.image.entryOffset = 5u * static_cast<uint32_t>(handler);
   m.eventParameter = parameter;
+  const bool interrupting = m.runDepth() > 0;
+  const uint16_t interruptedError = m.errorValue;
   runMachine(m, true);
   m.image.entryOffset = savedEntry;
+  if (interrupting) m.errorValue = interruptedError;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "vm/decode.h"
 #include "vm/hooks.h"
 #include "vm/image.h"
+#include "vm/message_box.h"
 #include "vm/message_pump.h"
 #include "vm/pcode.h"
 
@@ -38,8 +39,6 @@ class MachineState {
   static constexpr uint16_t kStackTop = DataArea::kStackTop;  // initial stack pointer
   // The lowest word the stack may use; a push below it stops the run.
   static constexpr uint16_t kStackLimit = DataArea::kConstantLimit;
-  static constexpr uint16_t kTraceOn = 113;
-  static constexpr uint16_t kTraceOff = 114;
   static constexpr uint16_t kStringOverflow = 8000;
   static constexpr uint16_t kOutOfArrayMemory = 9030;
 
@@ -50,12 +49,15 @@ class MachineState {
   ProgramImage& image;
 
   // --- what the machine is attached to ---------------------------------------
-  // A null pointer restores the default (nothing happens / stderr).
+  // A null pointer restores the default (nothing happens; boxes go to
+  // stderr and take their default answer).
   void attachRuntime(RuntimeLibrary* runtime);
-  void attachMessages(RuntimeMessages* messages);
+  void attachBoxes(MessageBoxes* boxes);
+  void attachErrorTexts(ErrorTexts* texts);
   void attachEditor(EditorLink* editor);
   RuntimeLibrary& runtime() { return *runtime_; }
-  RuntimeMessages& messages() { return *messages_; }
+  MessageBoxes& boxes() { return *boxes_; }
+  ErrorTexts& errorTexts() { return *errorTexts_; }
   EditorLink& editor() { return *editor_; }
   MessagePump pump;                 // the message queue (vm/message_pump.h)
   std::string moduleName = "Corvane";  // caption of the abandon boxes
@@ -73,7 +75,7 @@ class MachineState {
   Location effective;       // the index the last index-computing instruction found
   Location resultRegister;  // where a value-returning procedure stores (REG)
   uint16_t currentLine = 0;
-  uint16_t traceState = 0;  // 0, kTraceOn or kTraceOff
+  uint16_t traceState = 0;  // 0, kTraceOn or kTraceOff (vm/hooks.h)
   uint16_t errorValue = 0;  // ERROR%
   int32_t eventParameter = 0;
   int16_t mouseButton = 0;    // -201 left, -202 right, -203 middle
@@ -107,7 +109,7 @@ class MachineState {
 
     Errors: runtimeError() is the "Runtime-Error" rule (the box appears when
     the number changes); mathError() and floatingPointError() show their box
-    and abandon the run.
+    and abandon the run. Boxes go through boxes() (vm/message_box.h).
   */
   void pushWord(uint16_t w);
   uint16_t popWord();
@@ -138,14 +140,20 @@ class MachineState {
 
   // --- runs ------------------------------------------------------------------
   // True from an abandoning error until the outermost run has unwound. Every
-  // level of runMachine and every dispatch returns at once while it is set;
-  // a procedure that runs a loop of its own (a modal dialog) must leave it.
+  // level of runMachine and every dispatch returns at once while it is set.
+  // A procedure that runs a loop of its own (a modal box or dialog) leaves
+  // it as soon as this becomes true while it is open; the abandon box itself
+  // is opened after it is set, so it stays until it is answered.
   bool abandoned() const { return abandoned_; }
   RunEnd lastRunEnd() const { return lastRunEnd_; }
   int runDepth() const { return runDepth_; }
   // Stops every run with a box (caption: the module name). Used for the
   // floating-point and math errors and the stack message.
   void abandonRun(std::string_view text);
+  // The stack would grow into the constants: abandons with kStackOverflowText.
+  void stackOverflow();
+  static constexpr std::string_view kStackOverflowText =
+      "Stack overflow: subroutine calls nested too deeply";
 
  private:
   friend struct Interpreter;
@@ -158,7 +166,8 @@ class MachineState {
   uint16_t* dataWords() { return image.data.words(); }
 
   RuntimeLibrary* runtime_;
-  RuntimeMessages* messages_;
+  MessageBoxes* boxes_;
+  ErrorTexts* errorTexts_;
   EditorLink* editor_;
 
   // Temporaries. A statement reclaims the buffers from its mark on; a CALL
@@ -209,7 +218,10 @@ uint16_t startProgram(MachineState& m);
 // Starts the handler of an event as a nested run: sets the last event code
 // (for a window or dialog command (w + 200) * 100 + k, the id k), looks the
 // code up in the event table and, if found, runs the handler with the event
-// parameter. Returns whether a handler ran. Dropped while abandoned.
+// parameter. Returns whether a handler ran. Dropped while abandoned. A
+// handler that interrupts a run gives that run its error value back when it
+// ends, so a failure the interrupted statement reported still shows in its
+// IF ERROR%(); between runs the handler's error value stays.
 bool dispatchEvent(MachineState& m, int16_t code, int32_t parameter);
 
 // For the benchmark: the same loop without the per-statement message check,

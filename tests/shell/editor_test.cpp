@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "tests/vm/assembler.h"
@@ -64,26 +64,17 @@ class FileEditorTest : public ::testing::Test {
   fs::path dir = fs::path(::testing::TempDir()) /
                  ("editor_" + std::to_string(::getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::FILE* diagnostics = std::tmpfile();
-  std::unique_ptr<FileEditor> editor = std::make_unique<FileEditor>(diagnostics);
+  std::ostringstream diagnostics;
+  std::unique_ptr<FileEditor> editor = std::make_unique<FileEditor>(&diagnostics);
 
   void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override {
-    std::fclose(diagnostics);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
   std::string write(const std::string& name, const std::string& bytes) {
     fs::path p = dir / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
   }
-  std::string said() {
-    std::fflush(diagnostics);
-    std::rewind(diagnostics);
-    std::string s;
-    for (int c; (c = std::fgetc(diagnostics)) != EOF;) s += static_cast<char>(c);
-    return s;
-  }
+  std::string said() const { return diagnostics.str(); }
 };
 
 TEST_F(FileEditorTest, HandsOutTheFileTextReadAgainForEveryCompile) {
@@ -105,8 +96,8 @@ TEST_F(FileEditorTest, ACharacterWithoutAnsiFormStopsTheCompile) {
   EXPECT_FALSE(t.ok);
   ASSERT_TRUE(editor->encodingProblem().has_value());
   EXPECT_EQ(editor->encodingProblem()->line, 2u);
-  EXPECT_EQ(said(), name + ":2:8: the character U+2713 has no Windows-1252 form; the program is "
-                           "not compiled\n");
+  EXPECT_EQ(said(), name + ":2:8: error: the character U+2713 has no Windows-1252 form; the "
+                           "program is not compiled\n");
   write("bad.bas", "X = 1\n");
   EXPECT_TRUE(editor->sourceText().ok);
   EXPECT_FALSE(editor->encodingProblem().has_value());
@@ -115,7 +106,9 @@ TEST_F(FileEditorTest, ACharacterWithoutAnsiFormStopsTheCompile) {
 TEST_F(FileEditorTest, AFileThatCannotBeReadMeansNoEditor) {
   std::string name = (dir / "missing.bas").string();
   EXPECT_FALSE(editor->open(name));
-  EXPECT_NE(said().find(name + ": cannot open the file"), std::string::npos);
+  EXPECT_EQ(said(), "corvane: cannot read " + name + ": No such file or directory\n");
+  EXPECT_FALSE(editor->open(dir.string()));
+  EXPECT_NE(said().find(dir.string() + ": it is a folder"), std::string::npos);
   EXPECT_TRUE(editor->open(""));  // no file named: an empty text
   EXPECT_TRUE(editor->sourceText().ok);
   EXPECT_EQ(editor->sourceText().text, "");
@@ -129,14 +122,14 @@ TEST_F(FileEditorTest, LongFileNamesAreKeptWhole) {
 }
 
 TEST_F(FileEditorTest, KeepsErrorsAndCollectsWhatTheRunReports) {
-  ErrorBlock block{};
-  block[4] = 2;
-  block[160] = 'X';
+  compiler::ErrorBlock block;
+  block.setCount(2);
+  block.data()[160] = 'X';
   editor->showErrors(block);
-  block[4] = 0;  // the caller's block changes afterwards
+  block.setCount(0);  // the caller's block changes afterwards
   ASSERT_TRUE(editor->lastErrors().has_value());
-  EXPECT_EQ((*editor->lastErrors())[4], 2);
-  EXPECT_EQ((*editor->lastErrors())[160], 'X');
+  EXPECT_EQ(editor->lastErrors()->count(), 2);
+  EXPECT_EQ(editor->lastErrors()->data()[160], 'X');
 
   std::string name = write("run.bas", "");
   ASSERT_TRUE(editor->open(name));
@@ -170,7 +163,7 @@ TEST_F(FileEditorTest, TheMachineTracesIntoTheEditor) {
   m->attachEditor(editor.get());
   m->lineNumberOption = true;
   startProgram(*m);
-  m->traceState = MachineState::kTraceOn;  // as the TRACE statement sets it
+  m->traceState = kTraceOn;  // as the TRACE statement sets it
   image->entryOffset = 5;                  // from the second LINE on
   runMachine(*m, true);
   EXPECT_EQ(editor->tracedLines(), (std::vector<uint16_t>{2}));

@@ -12,8 +12,8 @@
 
 namespace {
 
-struct Silent : corvane::RuntimeMessages {
-  void show(std::string_view, std::string_view, corvane::BoxStyle) override {}
+struct Silent : corvane::MessageBoxes {
+  int show(std::string_view, std::string_view, uint16_t) override { return 1; }
 };
 
 uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   MachineState m(*image);
-  m.attachMessages(&silent);
+  m.attachBoxes(&silent);
   m.lineNumberOption = true;
   if (!image->prepareRun()) return 0;
   runMachineCounted(m, false, 20000, nullptr);

@@ -972,7 +972,7 @@ TEST_P(MachineTest, ResultRegisterSurvivesASubroutineCalledByAnArgument) {
 
 TEST_P(MachineTest, TraceHandsLinesToTheEditorUntilItSaysStop) {
   runtime.procedure = [](MachineState& mm, PcodeInstruction) -> uint16_t {
-    mm.traceState = MachineState::kTraceOn;
+    mm.traceState = kTraceOn;
     return 0;
   };
   a.emit(OP_LINE, 0, 0, 1, true);
@@ -989,7 +989,7 @@ TEST_P(MachineTest, TraceHandsLinesToTheEditorUntilItSaysStop) {
   editor.answer = 0;
   run();
   EXPECT_EQ(editor.traced, (std::vector<uint16_t>{2}));
-  EXPECT_EQ(m->traceState, MachineState::kTraceOff);
+  EXPECT_EQ(m->traceState, kTraceOff);
 }
 
 TEST_P(MachineTest, RunawayRecursionStopsBeforeTheConstants) {

@@ -17,14 +17,17 @@
 
 namespace corvane::testing {
 
-struct RecordedBoxes : RuntimeMessages {
+struct RecordedBoxes : MessageBoxes, ErrorTexts {
   std::vector<std::string> shown;  // "caption: text"
+  std::vector<uint16_t> styles;
   std::function<void()> whileShown;  // a real box runs a loop of its own
-  void show(std::string_view caption, std::string_view text, BoxStyle) override {
+  int show(std::string_view caption, std::string_view text, uint16_t style) override {
     shown.push_back(std::string(caption) + ": " + std::string(text));
+    styles.push_back(style);
     if (whileShown) whileShown();
+    return defaultAnswer(style);
   }
-  std::string messageText(uint16_t number) override {
+  std::string text(uint16_t number) override {
     return number == 8000 ? " string space overflow" : " message " + std::to_string(number);
   }
 };
@@ -70,7 +73,8 @@ class VmTest : public ::testing::TestWithParam<bool> {
 
   void SetUp() override {
     m->specialise = GetParam();
-    m->attachMessages(&boxes);
+    m->attachBoxes(&boxes);
+    m->attachErrorTexts(&boxes);
     m->attachRuntime(&runtime);
     m->attachEditor(&editor);
   }

@@ -1,8 +1,5 @@
 #include "tools/corvane/command_line.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -85,49 +82,14 @@ std::string programNameFor(const std::string& path) {
   return (p.parent_path() / base).string();
 }
 
-std::string hex(char32_t c) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-  return buffer;
-}
-
-// The file's bytes; false with the reason when it cannot be read.
-bool readBytes(const std::string& path, std::string* bytes, std::string* reason) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    *reason = "it is a folder";
-    return false;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) *reason = "read error";
-  return !failed;
-}
-
 int compileFile(const Options& o, std::ostream& err) {
   const std::string& file = o.files.front();
-  std::string bytes;
-  std::string reason;
-  if (!readBytes(file, &bytes, &reason)) {
-    err << "corvane: cannot read " << file << ": " << reason << "\n";
-    return kUsageError;
-  }
-  // The text as the editor hands it to the compiler.
-  std::string text;
-  EncodingProblem problem;
-  if (!sourceToAnsi(bytes, &text, &problem)) {
-    err << file << ":" << problem.line << ":" << problem.column << ": error: the character "
-        << hex(problem.character) << " has no Windows-1252 form; the program is not compiled\n";
-    return kProgramErrors;
-  }
+  // The text as the editor hands it to the compiler; the editor says what
+  // went wrong when it cannot.
+  FileEditor editor(&err);
+  if (!editor.open(file)) return kUsageError;
+  SourceText source = editor.sourceText();
+  if (!source.ok) return editor.encodingProblem() ? kProgramErrors : kUsageError;
 
   auto image = std::make_unique<ProgramImage>();
   auto block = std::make_unique<compiler::ErrorBlock>();
@@ -135,7 +97,7 @@ int compileFile(const Options& o, std::ostream& err) {
   c->options.programName = programNameFor(file);
   c->options.codeDumpRequested = o.dump;
   c->options.lineNumbers = o.lines;
-  compiler::compileProgram(*c, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  compiler::compileProgram(*c, reinterpret_cast<const uint8_t*>(source.text.data()), source.text.size());
 
   for (int k = 0; k < block->count(); ++k) {
     compiler::ErrorBlock::Entry e = block->entry(k);
