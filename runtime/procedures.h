@@ -323,6 +323,40 @@ constexpr int kTraceMaxValues = 6;
 constexpr int kTraceDescriptionMax = 119;
 constexpr int kTraceTextMax = 12;
 
+// The built-in functions: the operand of FUN (the keyword table's function
+// number). Arguments are pushed in source order (s a string, n an Integer,
+// x a Real, v a number of the type in FUN's t field); the result is left in
+// data words 0 and up, where the STO after the FUN takes it.
+enum Function : uint8_t {
+  FUN_ERROR = 2,        // ERROR%()            Integer
+  FUN_LEFT = 3,         // LEFT$(s, n)         String
+  FUN_RIGHT = 4,        // RIGHT$(s, n)        String
+  FUN_MID = 5,          // MID$(s, start, n)   String
+  FUN_TRIM = 6,         // TRIM$(s)            String
+  FUN_LTRIM = 7,        // LTRIM$(s)           String
+  FUN_INSTR = 8,        // INSTR%(s, t)        Integer
+  FUN_UCASE = 9,        // UCASE$(s)           String
+  FUN_LCASE = 10,       // LCASE$(s)           String
+  FUN_VAL = 11,         // VAL(s)              Real
+  FUN_VAL_INTEGER = 12, // VAL%(s)             Integer
+  FUN_STR = 13,         // STR$(v)             String
+  FUN_ASC = 14,         // ASC%(s)             Integer
+  FUN_CHR = 15,         // CHR$(n)             String
+  FUN_ATN = 17,         // ATN(x) .. SQR(x)    Real
+  FUN_COS = 18,
+  FUN_EXP = 19,
+  FUN_LOG = 20,
+  FUN_SIN = 21,
+  FUN_TAN = 22,
+  FUN_SQR = 23,
+  FUN_LEN = 24,         // LEN%(s)             Integer
+  FUN_TIMEDATE = 25,    // TIMEDATE$(n)        String
+  FUN_INKEY = 26,       // INKEY$()            String
+  FUN_GETMESSAGE = 31,  // GETMESSAGE%()       Integer
+  FUN_WINTODOS = 32,    // WINTODOS$(s)        String
+  FUN_DOSTOWIN = 33,    // DOSTOWIN$(s)        String
+};
+
 constexpr uint16_t procedureOperand(uint8_t number, uint8_t variant = PV_NONE) {
   return static_cast<uint16_t>(number | (variant << 8));
 }

@@ -1,13 +1,14 @@
 #include "tools/corvane/command_line.h"
 
-#include <filesystem>
 #include <memory>
 #include <string_view>
 
 #include "compiler/compiler.h"
 #include "compiler/driver.h"
-#include "compiler/message_table.h"
+#include "shell/diagnostics.h"
 #include "shell/editor.h"
+#include "shell/run_session.h"
+#include "shell/shell.h"
 #include "vm/image.h"
 
 namespace corvane::tools {
@@ -19,30 +20,40 @@ constexpr int kUsageError = 2;
 
 constexpr std::string_view kHelp =
     "usage: corvane [--headless] [FILE.bas]\n"
-    "       corvane run [--headless] [--lines] FILE.bas\n"
+    "       corvane run [--headless] [--dump] [--lines] [--script FILE] FILE.bas\n"
     "       corvane compile [--headless] [--dump] [--lines] FILE.bas\n"
     "       corvane --help | --version\n"
     "\n"
     "  (no command)  open the development window with the file (not available yet)\n"
-    "  run           compile the program and run it (not available yet)\n"
+    "  run           compile the program and run it in its window; what it prints\n"
+    "                there also goes to stdout, its message boxes to stderr as\n"
+    "                'message box: CAPTION: TEXT' (answered by the script, else by\n"
+    "                their default button), and INPUT reads from the script or a\n"
+    "                line of stdin. Headless the program ends when its run ends; on\n"
+    "                a display its window stays until it is closed.\n"
     "  compile       compile the program and list its errors and warnings on stderr as\n"
     "                FILE:LINE:COLUMN: warning|error|fatal error NUMBER: description\n"
     "\n"
     "options:\n"
-    "  --headless    use no display (implied when there is none)\n"
-    "  --dump        write the code dump FILE.cod beside the source\n"
-    "  --lines       compile with line numbers (for the trace)\n"
+    "  --headless     use no display (implied when there is none)\n"
+    "  --dump         write the code dump FILE.cod beside the source\n"
+    "  --lines        compile with line numbers (for the trace)\n"
+    "  --script FILE  (run) user actions, one a line: 'type TEXT' answers an input\n"
+    "                 dialog, 'answer N' a message box (1 OK, 2 Cancel, 3 Abort,\n"
+    "                 4 Retry, 5 Ignore, 6 Yes, 7 No); '#' starts a comment line\n"
     "A program writes its listing FILE.lst beside the source when it asks for one\n"
     "with a directive line such as $l3.\n"
     "\n"
-    "exit status: 0 compiled (at most warnings), 1 the program has errors,\n"
-    "2 a usage error or a file that cannot be read\n";
+    "exit status: 0 compiled (at most warnings) or ran, 1 the program has errors,\n"
+    "2 a usage error or a file that cannot be read, 4 the run was stopped by a\n"
+    "floating-point, math or stack error\n";
 
 struct Options {
   bool headless = false;
   bool dump = false;
   bool lines = false;
   bool help = false;
+  std::string script;
   std::vector<std::string> files;
 };
 
@@ -68,18 +79,12 @@ std::string parseOptions(const std::vector<std::string>& args, size_t first,
     else if (a == "--dump") o.dump = true;
     else if (a == "--lines") o.lines = true;
     else if (a == "--help") o.help = true;
+    else if (a == "--script") {
+      if (i + 1 >= args.size()) return "--script needs the name of a script file";
+      o.script = args[++i];
+    }
   }
   return {};
-}
-
-// The program name: the folder of the source and its base name up to the
-// first '.' ("TEST" for a name that begins with one).
-std::string programNameFor(const std::string& path) {
-  std::filesystem::path p(path);
-  std::string base = p.filename().string();
-  base = base.substr(0, base.find('.'));
-  if (base.empty()) base = "TEST";
-  return (p.parent_path() / base).string();
 }
 
 int compileFile(const Options& o, std::ostream& err) {
@@ -94,34 +99,27 @@ int compileFile(const Options& o, std::ostream& err) {
   auto image = std::make_unique<ProgramImage>();
   auto block = std::make_unique<compiler::ErrorBlock>();
   auto c = std::make_unique<compiler::Compiler>(*image, *block);
-  c->options.programName = programNameFor(file);
+  c->options.programName = shell::programNameFor(file);
   c->options.codeDumpRequested = o.dump;
   c->options.lineNumbers = o.lines;
   compiler::compileProgram(*c, reinterpret_cast<const uint8_t*>(source.text.data()), source.text.size());
-
-  for (int k = 0; k < block->count(); ++k) {
-    compiler::ErrorBlock::Entry e = block->entry(k);
-    err << file << ":" << e.line << ":" << e.column + 1 << ": " << compiler::severityName(e.severity) << " "
-        << e.number << ": " << compiler::errorDescription(e.number, block->text(k)) << "\n";
-  }
-  if (int more = c->err.unlisted; more > 0) {
-    err << file << ": " << more << (more == 1 ? " further error was" : " further errors were")
-        << " not listed (the error list holds " << compiler::ErrorBlock::kMaxEntries << ")\n";
-  }
+  shell::writeErrorList(err, file, *block, c->err.unlisted);
   return block->highestSeverity() <= compiler::kWarning ? kSucceeded : kProgramErrors;
 }
 
-int compileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Options o;
-  std::string problem = parseOptions(args, 1, {"--headless", "--dump", "--lines", "--help"}, o);
+// compile and run: options, one source file.
+int sourceCommand(const std::vector<std::string>& args, std::initializer_list<std::string_view> allowed,
+                  std::ostream& out, std::ostream& err, Options* o) {
+  const std::string& command = args.front();
+  std::string problem = parseOptions(args, 1, allowed, *o);
   if (!problem.empty()) return usageError(err, problem);
-  if (o.help) {
+  if (o->help) {
     out << kHelp;
-    return kSucceeded;
+    return -1;
   }
-  if (o.files.empty()) return usageError(err, "compile needs the name of a source file");
-  if (o.files.size() > 1) return usageError(err, "compile takes one source file");
-  return compileFile(o, err);
+  if (o->files.empty()) return usageError(err, command + " needs the name of a source file");
+  if (o->files.size() > 1) return usageError(err, command + " takes one source file");
+  return -2;
 }
 
 int notYet(const std::vector<std::string>& args, size_t first, std::initializer_list<std::string_view> allowed,
@@ -133,7 +131,7 @@ int notYet(const std::vector<std::string>& args, size_t first, std::initializer_
     out << kHelp;
     return kSucceeded;
   }
-  err << "corvane: " << what << " is not available yet; 'corvane compile FILE.bas' checks a program\n";
+  err << "corvane: " << what << " is not available yet; 'corvane run FILE.bas' runs a program\n";
   return kUsageError;
 }
 
@@ -150,8 +148,22 @@ int corvaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
       out << "corvane " << CORVANE_VERSION << "\n";
       return kSucceeded;
     }
-    if (command == "compile") return compileCommand(args, out, err);
-    if (command == "run") return notYet(args, 1, {"--headless", "--lines", "--help"}, "running programs", out, err);
+    if (command == "compile" || command == "run") {
+      Options o;
+      const bool run = command == "run";
+      int status = run ? sourceCommand(args, {"--headless", "--dump", "--lines", "--script", "--help"}, out, err, &o)
+                       : sourceCommand(args, {"--headless", "--dump", "--lines", "--help"}, out, err, &o);
+      if (status == -1) return kSucceeded;  // --help
+      if (status != -2) return status;
+      if (!run) return compileFile(o, err);
+      shell::RunOptions r;
+      r.file = o.files.front();
+      r.script = o.script;
+      r.headless = o.headless;
+      r.dump = o.dump;
+      r.lines = o.lines;
+      return shell::runProgram(r, out, err);
+    }
   }
   return notYet(args, 0, {"--headless", "--help"}, "the development window", out, err);
 }

@@ -1,0 +1,127 @@
+#include "runtime/library.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/runtime.h"
+
+namespace corvane::runtime {
+
+// --- the call ------------------------------------------------------------------------
+
+const PcodeInstruction* Call::next() const {
+  uint32_t at = m.ip + 1;
+  return at < m.image.code.size() ? &m.image.code[at] : nullptr;
+}
+
+void Call::storeString(uint16_t oldRef, std::string_view text) {
+  std::string copy(text);  // the old text may be the source
+  m.releaseString(oldRef);
+  uint16_t ref = m.newString(copy);
+  *m.resultWords() = ref;
+}
+
+void Call::integerResult(int16_t v) { *m.wordsAt(Location{0, 0}) = static_cast<uint16_t>(v); }
+
+void Call::realResult(float v) { std::memcpy(m.wordsAt(Location{0, 0}), &v, sizeof v); }
+
+void Call::stringResult(std::string_view text) { *m.wordsAt(Location{0, 0}) = m.newTemp(text); }
+
+// --- shared helpers --------------------------------------------------------------------
+
+namespace {
+
+std::string converted(std::string_view text, QwinCharsetFn convert) {
+  char source[256] = {}, destination[256] = {};
+  size_t n = std::min<size_t>(text.size(), 255);
+  std::memcpy(source, text.data(), n);
+  convert(source, destination);
+  return std::string(destination, strnlen(destination, 255));
+}
+
+std::string cased(std::string_view text, QwinAnsiCaseFn change) {
+  char buffer[256] = {};
+  size_t n = std::min<size_t>(text.size(), 255);
+  std::memcpy(buffer, text.data(), n);
+  change(buffer);
+  return std::string(buffer, n);
+}
+
+}  // namespace
+
+std::string ansiUpper(const QwinExports& q, std::string_view text) { return cased(text, q.ansiUpper); }
+std::string ansiLower(const QwinExports& q, std::string_view text) { return cased(text, q.ansiLower); }
+std::string oemToAnsi(const QwinExports& q, std::string_view text) { return converted(text, q.oemToAnsi); }
+std::string ansiToOem(const QwinExports& q, std::string_view text) { return converted(text, q.ansiToOem); }
+
+void dropValue(MachineState& m, uint8_t t) {
+  uint16_t words[4];
+  m.popValue(t, words);
+}
+
+// --- the dispatcher ----------------------------------------------------------------------
+
+StandardLibrary::StandardLibrary(RuntimeHost& host, const QwinExports& qwin)
+    : state_(std::make_unique<RuntimeState>(host, qwin)) {
+  for (auto group : {printProcedures(), fileProcedures(), stringProcedures(), systemProcedures(),
+                     windowProcedures(), dialogProcedures(), databaseProcedures(),
+                     serialProcedures(), ddeProcedures()}) {
+    for (const ProcedureEntry& e : group) {
+      if (procedures_[e.number]) {  // a number in two tables is a build mistake
+        std::fprintf(stderr, "corvane: procedure %u has two handlers\n", e.number);
+        std::abort();
+      }
+      procedures_[e.number] = e.handler;
+    }
+  }
+  for (auto group : {stringFunctions(), numericFunctions()}) {
+    for (const FunctionEntry& e : group) {
+      if (functions_[e.number]) {
+        std::fprintf(stderr, "corvane: function %u has two handlers\n", e.number);
+        std::abort();
+      }
+      functions_[e.number] = e.handler;
+    }
+  }
+}
+
+StandardLibrary::~StandardLibrary() = default;
+
+uint16_t StandardLibrary::callProcedure(MachineState& m, PcodeInstruction ins) {
+  Procedure p = procedures_[procedureNumber(ins)];
+  if (!p) return 0;  // numbers without a procedure do nothing and pop nothing
+  Call call{m, *state_, ins};
+  return p(call);
+}
+
+void StandardLibrary::callFunction(MachineState& m, PcodeInstruction ins) {
+  Function f = ins.operand() < functions_.size() ? functions_[ins.operand()] : nullptr;
+  Call call{m, *state_, ins};
+  if (!f) {
+    // Numbers without a function (1, 16 have no keyword): a zero result.
+    std::memset(m.wordsAt(Location{0, 0}), 0, 8);
+    return;
+  }
+  f(call);
+}
+
+void StandardLibrary::runStarting(MachineState&) {
+  state_->files.resetForRun();
+  state_->usingFormat.clear();
+  state_->recordNumber = 0;
+}
+
+void StandardLibrary::runEnded(MachineState&) {
+  state_->files.endStatement();
+  state_->files.flushFiles();
+}
+
+void StandardLibrary::flushFiles() {
+  state_->files.endStatement();
+  state_->files.flushFiles();
+}
+
+bool StandardLibrary::closeFiles() { return state_->files.closeFiles(); }
+
+}  // namespace corvane::runtime

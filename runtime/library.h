@@ -1,0 +1,48 @@
+// The run-time library: the standard procedures (PRO) and built-in
+// functions (FUN) that compiled code calls, as the machine's RuntimeLibrary.
+// What each procedure pops and pushes is runtime/procedures.h; the user's
+// view is docs/language.md.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "runtime/host.h"
+#include "runtime/qwin_exports.h"
+#include "vm/hooks.h"
+
+namespace corvane::runtime {
+
+struct RuntimeState;
+struct Call;
+
+class StandardLibrary final : public RuntimeLibrary {
+ public:
+  StandardLibrary(RuntimeHost& host, const QwinExports& qwin);
+  ~StandardLibrary() override;
+
+  uint16_t callProcedure(MachineState& m, PcodeInstruction ins) override;
+  void callFunction(MachineState& m, PcodeInstruction ins) override;
+  // A user's run starts: every file of the last run is closed, the two
+  // window entries and the USING format start afresh.
+  void runStarting(MachineState& m) override;
+  // Any run ended: the files' buffered data is written.
+  void runEnded(MachineState& m) override;
+
+  // Writes what files still buffer (after an abandoned run, before waiting
+  // for events).
+  void flushFiles();
+  // Closes every open file (a compile, quit, the end of the process);
+  // false when writing a file's last data failed.
+  bool closeFiles();
+
+ private:
+  using Procedure = uint16_t (*)(Call&);
+  using Function = void (*)(Call&);
+  std::unique_ptr<RuntimeState> state_;
+  std::array<Procedure, 256> procedures_{};
+  std::array<Function, 256> functions_{};
+};
+
+}  // namespace corvane::runtime

@@ -1,0 +1,114 @@
+// Inside the run-time library: the state the standard procedures share, the
+// call they are handed, and the groups of procedures and functions. Each
+// group lives in a file of its own that ends in its table of
+// {number, handler}; library.cpp gathers the tables into the dispatcher.
+// Handlers reach the machine only through its run-time view (vm/machine.h)
+// and qwin only through its bound exports.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/file_table.h"
+#include "runtime/host.h"
+#include "runtime/procedures.h"
+#include "runtime/qwin_exports.h"
+#include "vm/machine.h"
+
+namespace corvane::runtime {
+
+// Error values the run-time statements set (ERROR%); 0 is success.
+enum ErrorValue : uint16_t {
+  kOk = 0,
+  kFileNumberInUse = 1,
+  kCannotOpen = 2,       // also: no entry has the selected file number
+  kBeyondEnd = 3,        // record beyond the end of the file, end of file, read error
+  kNoFreeEntry = 4,
+  kNoRecordMemory = 5,
+  kDirectoryFailed = 6,  // CHDIR, and GETDIR of a path longer than 255 characters
+  kWriteFailed = 7,      // writing to a file failed (disk full, no permission ...)
+  kEraseRenameFailed = 10,
+};
+
+// Everything the procedures keep between calls.
+struct RuntimeState {
+  RuntimeState(RuntimeHost& h, const QwinExports& q) : host(h), qwin(q) {}
+
+  RuntimeHost& host;
+  const QwinExports& qwin;
+  FileTable files;
+  // The window LPRINT writes into: the printer page.
+  uint16_t printTarget = QWIN_PRINTER_PAGE;
+  // PRINT USING's format, until the end of the line.
+  std::string usingFormat;
+  // GET/PUT: the record number of variant 4, kept for the next GET or PUT.
+  int16_t recordNumber = 0;
+};
+
+// One PRO or FUN being carried out.
+struct Call {
+  MachineState& m;
+  RuntimeState& rt;
+  PcodeInstruction ins;
+
+  uint8_t variant() const { return procedureVariant(ins); }
+  uint8_t type() const { return ins.type(); }
+  // The instruction after this one, which the procedure may consume.
+  const PcodeInstruction* next() const;
+  // Consumes the next instruction: the run goes on after it.
+  void consumeNext() { ++m.ip; }
+
+  // Arguments.
+  std::string popText() { return std::string(m.text(m.popWord())); }
+  // The result register's variable receives a new string for its old text
+  // `oldRef` (the old text is released; no room in the string space: the
+  // empty string).
+  void storeString(uint16_t oldRef, std::string_view text);
+  // A built-in function's result, in scratch words 0..3.
+  void integerResult(int16_t v);
+  void realResult(float v);
+  void stringResult(std::string_view text);
+};
+
+using ProcedureHandler = uint16_t (*)(Call&);
+using FunctionHandler = void (*)(Call&);
+struct ProcedureEntry {
+  uint8_t number;
+  ProcedureHandler handler;
+};
+struct FunctionEntry {
+  uint8_t number;
+  FunctionHandler handler;
+};
+
+// The groups. Procedures whose statements arrive later pop what
+// runtime/procedures.h lists, push what the compiled code stores, and do
+// nothing else.
+std::span<const ProcedureEntry> printProcedures();     // print.cpp: PRINT, LPRINT, WRITE, INPUT
+std::span<const ProcedureEntry> fileProcedures();      // files.cpp: OPEN, CLOSE, INPUT #, GET, PUT
+std::span<const ProcedureEntry> stringProcedures();    // strings.cpp: SET$, INSERT$, DELETE$
+std::span<const FunctionEntry> stringFunctions();      // strings.cpp
+std::span<const FunctionEntry> numericFunctions();     // functions.cpp
+std::span<const ProcedureEntry> systemProcedures();    // system.cpp: files by name, EXEC, ...
+std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: END; window statements later
+std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: MESSAGEBOX; dialogs later
+std::span<const ProcedureEntry> databaseProcedures();  // database.cpp (later)
+std::span<const ProcedureEntry> serialProcedures();    // serial.cpp (later)
+std::span<const ProcedureEntry> ddeProcedures();       // dde.cpp (later)
+
+// TRACE with values (132/0): the trace display (dialogs.cpp).
+uint16_t traceDisplay(Call& c);
+
+// Text conversions through qwin's exports (at most 255 characters).
+std::string ansiUpper(const QwinExports& q, std::string_view text);
+std::string ansiLower(const QwinExports& q, std::string_view text);
+std::string oemToAnsi(const QwinExports& q, std::string_view text);
+std::string ansiToOem(const QwinExports& q, std::string_view text);
+
+// Pops a value of type t and pushes nothing: for the procedures of later
+// parts that take values of any type.
+void dropValue(MachineState& m, uint8_t t);
+
+}  // namespace corvane::runtime

@@ -1,0 +1,66 @@
+// The program's user interface under `corvane run`: the console mirror of
+// the main output window on stdout, message boxes logged on stderr and
+// answered by the script or their default button, the input dialog
+// answered by the script or a line of stdin.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "shell/script.h"
+#include "vm/message_box.h"
+
+namespace corvane {
+class MachineState;
+}
+
+namespace corvane::shell {
+
+// What the shell needs from the program's dialogs and console, wherever
+// they are shown.
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+  // The keyboard INPUT dialog (runtime/host.h, RuntimeHost::input).
+  virtual bool input(MachineState& m, std::string_view prompt, std::string* text, int maxLength) = 0;
+  // Text written into the main output window (Windows-1252).
+  virtual void mirror(std::string_view text) = 0;
+  virtual MessageBoxes& boxes() = 0;
+};
+
+class Console final : public UserInterface, public MessageBoxes {
+ public:
+  // `script` may be null (no script). `inputFd` is where input lines come
+  // from (stdin).
+  Console(Script* script, std::ostream& out, std::ostream& err, int inputFd = 0);
+
+  // A box: "message box: CAPTION: TEXT" on stderr; the answer is the
+  // script's next `answer` when it is one of the box's buttons, else the
+  // default button.
+  int show(std::string_view caption, std::string_view text, uint16_t style) override;
+  // The input dialog: the script's next `type`, else a line of input
+  // (UTF-8 taken to Windows-1252); at the end of input the old value.
+  // While it waits for a line, `whileWaiting` runs (messages, signals);
+  // an abandoned run leaves the wait at once.
+  bool input(MachineState& m, std::string_view prompt, std::string* text, int maxLength) override;
+  void mirror(std::string_view text) override;
+  MessageBoxes& boxes() override { return *this; }
+
+  std::function<void()> whileWaiting;
+
+ private:
+  // One line of input without its line end; false at the end of input or
+  // when the run is abandoned while waiting.
+  bool readLine(MachineState& m, std::string* line);
+
+  Script* script_;
+  std::ostream& out_;
+  std::ostream& err_;
+  int inputFd_;
+  std::string pending_;     // input read but not yet taken
+  bool inputEnded_ = false;
+};
+
+}  // namespace corvane::shell

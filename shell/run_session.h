@@ -1,0 +1,29 @@
+// `corvane run`: compiles a program and runs it in the shell's main window,
+// with the console as its user interface (shell/console.h). The command
+// line's contract is in tools/corvane/command_line.h.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace corvane::shell {
+
+struct RunOptions {
+  std::string file;
+  std::string script;  // empty: none
+  bool headless = false;
+  bool dump = false;
+  bool lines = false;
+};
+
+// Exit statuses.
+enum RunStatus : int {
+  kRunDone = 0,
+  kCompileFailed = 1,
+  kRunUsageError = 2,  // also a file that cannot be read, a bad script, no window system
+  kRunAbandoned = 4,   // the main run ended with a floating-point, math or stack error
+};
+
+int runProgram(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace corvane::shell
