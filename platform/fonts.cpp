@@ -4,7 +4,6 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -12,6 +11,8 @@
 #include <tuple>
 
 #include "platform/charset.h"
+#include "platform/gdi.h"
+#include "platform/gdi_internal.h"
 #include "platform/raster.h"
 
 namespace corvane::win::detail {
@@ -23,14 +24,8 @@ const char kSans[] = "Liberation Sans";
 const char kMono[] = "Liberation Mono";
 const char kScript[] = "Dancing Script";
 
-std::string lower(const char* s) {
-  std::string out;
-  for (; s && *s; ++s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(*s)));
-  return out;
-}
-
 const char* faceFor(const LogFont& lf) {
-  const std::string name = lower(lf.faceName);
+  const std::string name = charset::ansiLower(lf.faceName);
   static const std::pair<const char*, const char*> byName[] = {
       {"terminal", kTerminus},    {"system", kTerminus},        {"fixedsys", kTerminus},
       {"terminus", kTerminus},    {"terminus (ttf)", kTerminus}, {"courier", kMono},
@@ -272,3 +267,185 @@ void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, i
 void clearFontCache() { fontCache().clear(); }
 
 }  // namespace corvane::win::detail
+
+// ---- Text layout on a context ----------------------------------------------------------
+namespace corvane::win {
+namespace detail {
+namespace {
+
+const RealFont& fontOf(const DC& dc) {
+  auto* f = objectAs<FontObj>(dc.st.font, Kind::Font);
+  if (!f) return realizeStockFont(StockFace::System, dc.fontScale);
+  if (f->stockFace >= 0) return realizeStockFont(static_cast<StockFace>(f->stockFace), dc.fontScale);
+  int h = f->lf.height == 0 ? 0 : logicalToDeviceY(dc.st.t, f->lf.height);
+  // The sign of the height chooses cell or character height, whatever the
+  // direction of the y axis.
+  if ((f->lf.height < 0) != (h < 0)) h = -h;
+  int w = f->lf.width == 0 ? 0 : std::abs(logicalToDeviceX(dc.st.t, f->lf.width));
+  return realizeFont(f->lf, h, w, dc.fontScale);
+}
+
+int logicalLenX(const DC& dc, int device) { return std::abs(deviceToLogicalX(dc.st.t, device)); }
+int logicalLenY(const DC& dc, int device) { return std::abs(deviceToLogicalY(dc.st.t, device)); }
+
+// Lays text out in device pixels: x offsets of each byte and the width.
+int layoutText(const DC& dc, const RealFont& f, const uint8_t* bytes, int count, int tabCount,
+               const int* tabStops, int tabOriginDevice, int startDevice, std::vector<int>* xs) {
+  int x = 0;
+  xs->resize(static_cast<size_t>(count));
+  std::vector<int> stops;
+  for (int i = 0; i < tabCount && tabStops; ++i) {
+    stops.push_back(std::abs(logicalToDeviceX(dc.st.t, tabStops[i])));
+  }
+  const int step = tabCount == 1 && !stops.empty() && stops[0] > 0 ? stops[0] : 8 * f.aveCharWidth;
+  for (int i = 0; i < count; ++i) {
+    (*xs)[static_cast<size_t>(i)] = x;
+    if (bytes[i] == '\t' && tabCount >= 0) {
+      const int abs = startDevice + x - tabOriginDevice;  // distance from the tab origin
+      int next = -1;
+      if (tabCount <= 1) {
+        next = step > 0 ? (abs / step + 1) * step : abs + f.advance[' '];
+      } else {
+        for (int s : stops) {
+          if (s > abs) {
+            next = s;
+            break;
+          }
+        }
+        if (next < 0) next = abs + f.advance[' '];
+      }
+      x += next - abs;
+    } else {
+      x += f.advance[bytes[i]];
+    }
+  }
+  return x;
+}
+
+int textLength(const char* text, int count) {
+  if (!text) return 0;
+  return count < 0 ? static_cast<int>(std::strlen(text)) : count;
+}
+
+// Draws or measures text; returns the logical extent (width, height).
+uint32_t doText(Hdc hdc, int x, int y, const char* text, int count, int tabCount,
+                const int* tabStops, int tabOrigin, bool draw) {
+  DC* dc = dcOf(hdc);
+  if (!dc) return 0;
+  count = textLength(text, count);
+  const RealFont& f = fontOf(*dc);
+  if (dc->st.align & TA_UPDATECP) {
+    x = dc->st.cur.x;
+    y = dc->st.cur.y;
+  }
+  const Point dev = toDevice(*dc, x, y);
+  const int originDev = toDevice(*dc, tabOrigin, y).x;
+  std::vector<int> xs;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const int width = layoutText(*dc, f, bytes, count, tabCount, tabStops, originDev, dev.x, &xs);
+  const uint32_t extent = static_cast<uint32_t>(makeLong(logicalLenX(*dc, width),
+                                                         logicalLenY(*dc, f.height)));
+  if (!draw) return extent;
+  int left = dev.x, top = dev.y;
+  switch (dc->st.align & TA_CENTER) {
+    case TA_RIGHT: left -= width; break;
+    case TA_CENTER: left -= width / 2; break;
+    default: break;
+  }
+  switch (dc->st.align & TA_BASELINE) {
+    case TA_BASELINE: top -= f.ascent; break;
+    case TA_BOTTOM: top -= f.height; break;
+    default: break;
+  }
+  if (dc->st.align & TA_UPDATECP) {
+    Point p = deviceToLogical(dc->st.t, {dev.x + ((dc->st.align & TA_CENTER) == TA_RIGHT ? -width : width),
+                                         dev.y});
+    dc->st.cur.x = p.x;
+  }
+  WindowRec* root = nullptr;
+  Surface s = surfaceOf(*dc, &root);
+  if (!s.image || s.clip.empty() || count == 0) return extent;
+  QRegion clip;
+  for (const QRect& r : s.clip) clip += r;
+  const QRect bk(left + s.origin.x(), top + s.origin.y(), width, f.height);
+  // An expanded tab is white space, not the symbol of byte 9.
+  std::string spaced;
+  if (tabCount >= 0 && std::memchr(bytes, '\t', static_cast<size_t>(count))) {
+    spaced.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+    bytes = reinterpret_cast<const uint8_t*>(spaced.data());
+  }
+  TextRun run{bytes, count, xs.data()};
+  drawText(*s.image, clip, f, left + s.origin.x(), top + s.origin.y(), run, toQrgb(dc->st.text),
+           dc->st.bkMode == OPAQUE ? &bk : nullptr, toQrgb(dc->st.bk), s.mono);
+  if (root) imageChanged(root, bk & s.bounds());
+  return extent;
+}
+
+}  // namespace
+}  // namespace detail
+
+using namespace detail;
+
+// ---- Text -----------------------------------------------------------------------------------------
+bool textOut(Hdc hdc, int x, int y, const char* text, int count) {
+  if (!dcOf(hdc)) return false;
+  // Plain text has no tab stops: a tab is a character of its own.
+  doText(hdc, x, y, text, count, -1, nullptr, 0, true);
+  return true;
+}
+
+int32_t tabbedTextOut(Hdc hdc, int x, int y, const char* text, int count, int tabCount,
+                      const int* tabStops, int tabOrigin) {
+  return static_cast<int32_t>(doText(hdc, x, y, text, count, std::max(0, tabCount), tabStops,
+                                     tabOrigin, true));
+}
+
+uint32_t getTabbedTextExtent(Hdc hdc, const char* text, int count, int tabCount,
+                             const int* tabStops) {
+  return doText(hdc, 0, 0, text, count, std::max(0, tabCount), tabStops, 0, false);
+}
+
+uint32_t getTextExtent(Hdc hdc, const char* text, int count) {
+  return doText(hdc, 0, 0, text, count, -1, nullptr, 0, false);
+}
+
+bool getTextMetrics(Hdc hdc, TextMetric* tm) {
+  DC* dc = dcOf(hdc);
+  if (!dc || !tm) return false;
+  const RealFont& f = fontOf(*dc);
+  *tm = TextMetric{};
+  tm->height = logicalLenY(*dc, f.height);
+  tm->ascent = logicalLenY(*dc, f.ascent);
+  tm->descent = logicalLenY(*dc, f.descent);
+  tm->internalLeading = logicalLenY(*dc, f.internalLeading);
+  tm->externalLeading = logicalLenY(*dc, f.externalLeading);
+  tm->aveCharWidth = logicalLenX(*dc, f.aveCharWidth);
+  tm->maxCharWidth = logicalLenX(*dc, f.maxCharWidth);
+  tm->weight = f.overstrike ? FW_BOLD : f.weight;
+  tm->italic = f.italic;
+  tm->underlined = f.underline;
+  tm->struckOut = f.strikeOut;
+  tm->firstChar = f.oem ? 0 : 0x20;
+  tm->lastChar = 0xFF;
+  tm->defaultChar = static_cast<uint8_t>(f.oem ? 0x20 : 0x80);
+  tm->breakChar = 0x20;
+  tm->pitchAndFamily = f.pitchAndFamily;
+  tm->charSet = f.charSet;
+  tm->digitizedAspectX = dc->dpiX;
+  tm->digitizedAspectY = dc->dpiY;
+  return true;
+}
+
+int getTextFace(Hdc hdc, int size, char* faceName) {
+  DC* dc = dcOf(hdc);
+  if (!dc || !faceName || size <= 0) return 0;
+  const RealFont& f = fontOf(*dc);
+  std::string face = f.face == "Terminus (TTF)" ? "Terminus" : f.face;
+  int n = std::min(size - 1, static_cast<int>(face.size()));
+  std::memcpy(faceName, face.data(), static_cast<size_t>(n));
+  faceName[n] = 0;
+  return n;
+}
+
+}  // namespace corvane::win

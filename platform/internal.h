@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRegion>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -120,6 +121,9 @@ struct WindowRec {
 };
 
 WindowRec* windowRec(Hwnd hwnd);
+void forEachWindow(const std::function<void(WindowRec*)>& f);
+// hwnd is ancestor or a child window below it.
+bool isDescendant(Hwnd ancestor, Hwnd hwnd);
 // The top-level window that holds the picture of hwnd.
 WindowRec* rootOf(WindowRec* w);
 // Client size of a window (the window less scroll bars and menu bar).
@@ -127,6 +131,15 @@ int clientWidth(const WindowRec& w);
 int clientHeight(const WindowRec& w);
 // Offset of hwnd's client area inside its root's image.
 QPoint clientOffsetInRoot(const WindowRec& w);
+// Makes a top-level window's picture fit its client area, keeping what it shows.
+void fitImage(WindowRec& w);
+// Sends WM_SIZE with the window's state and client size.
+void sendSize(WindowRec& w);
+// After a change of the window's size or of its scroll bars: fit the
+// picture, invalidate what became visible and send WM_SIZE.
+void clientChanged(Hwnd hwnd, int oldW, int oldH);
+// The window the mouse is over (the cursor is shown there).
+void setMouseWindow(Hwnd hwnd);
 // Tells the view that part of the root's image changed (image coordinates).
 void imageChanged(WindowRec* root, const QRect& area);
 // Called by the view when the user acts on the window.
@@ -141,6 +154,10 @@ void queueKey(Hwnd hwnd, uint16_t message, uint16_t vk, uint16_t scan, bool repe
 void queueScroll(Hwnd hwnd, uint16_t message, uint16_t code, int pos);
 // Mouse moved over hwnd: hit test, cursor, WM_MOUSEMOVE.
 void mouseMovedOver(Hwnd hwnd, int x, int y, uint16_t keyFlags, Point screen);
+// Drops the queued messages and the timers of a window being destroyed.
+void dropQueued(Hwnd hwnd);
+// Empties the queue and the timers (shutdown).
+void clearQueue();
 // Whether anything would come out of the queue at `now` (a tick).
 bool messageWaiting(uint32_t now);
 // Destroys all windows (shutdown).

@@ -5,8 +5,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+
+#include "platform/charset.h"
 
 namespace corvane::win::detail {
 namespace {
@@ -66,12 +67,6 @@ class QtPrinter : public PrinterDevice {
   int pages_ = 0;
 };
 
-std::string upper(const std::string& s) {
-  std::string out = s;
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 int scalingExponent(int dpi) {
@@ -81,7 +76,7 @@ int scalingExponent(int dpi) {
 
 std::unique_ptr<PrinterDevice> openPrinter(const std::string& driver, const std::string& device,
                                            const std::string& port) {
-  if (upper(driver) == "PDF") {
+  if (charset::ansiUpper(driver) == "PDF") {
     if (port.empty()) return nullptr;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);

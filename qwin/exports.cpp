@@ -96,6 +96,12 @@ QWIN_API void QPAINT(uint16_t hwnd, uint16_t hdc, int16_t colourFlag) {
 }
 QWIN_API void DELPRINTERIC(void) { qwin::deletePrinterIC(); }
 
+QWIN_API char* QANSIUPPER(char* text) { return qwin::ansiUpperInPlace(text); }
+QWIN_API char* QANSILOWER(char* text) { return qwin::ansiLowerInPlace(text); }
+QWIN_API void QOEMTOANSI(const char* source, char* destination) { qwin::oemToAnsiText(source, destination); }
+QWIN_API void QANSITOOEM(const char* source, char* destination) { qwin::ansiToOemText(source, destination); }
+QWIN_API uint32_t QGETVERSION(void) { return QWIN_VERSION; }
+
 QWIN_API const QwinExportTable* QWINEXPORTS(void) {
 #define QWIN_ENTRY(name) {#name, proc(name)}
   static const QwinExport entries[] = {
@@ -110,6 +116,9 @@ QWIN_API const QwinExportTable* QWINEXPORTS(void) {
       QWIN_ENTRY(QSTYLE), QWIN_ENTRY(QFONT), QWIN_ENTRY(QMOVETO), QWIN_ENTRY(QLINETO), QWIN_ENTRY(QRECT),
       QWIN_ENTRY(QARC), QWIN_ENTRY(QPIE), QWIN_ENTRY(QDRAWMODE), QWIN_ENTRY(QMAPMODE),
       QWIN_ENTRY(QDRAWBITMAP), QWIN_ENTRY(QDRAWBITMAP1), QWIN_ENTRY(QPAINT), QWIN_ENTRY(DELPRINTERIC),
+      // System services
+      QWIN_ENTRY(QANSIUPPER), QWIN_ENTRY(QANSILOWER), QWIN_ENTRY(QOEMTOANSI), QWIN_ENTRY(QANSITOOEM),
+      QWIN_ENTRY(QGETVERSION),
   };
 #undef QWIN_ENTRY
   static const QwinExportTable table = {sizeof entries / sizeof entries[0], entries};

@@ -132,6 +132,15 @@ class StyleObjects {
   corvane::win::Hgdiobj oldPen_ = 0, oldBrush_ = 0;
 };
 
+// ---- System services (services.cpp) ---------------------------------------------------
+// Case of Windows-1252 text in place; returns `text`.
+char* ansiUpperInPlace(char* text);
+char* ansiLowerInPlace(char* text);
+// Character-set conversion of a NUL-terminated text into `destination`,
+// which may be `source`.
+void oemToAnsiText(const char* source, char* destination);
+void ansiToOemText(const char* source, char* destination);
+
 // ---- Repaint (paint.cpp) --------------------------------------------------------------
 void paint(uint16_t hwnd, corvane::win::Hdc hdc, int16_t colourFlag);
 

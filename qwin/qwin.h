@@ -201,7 +201,35 @@ QWIN_API int16_t QDRAWBITMAP1(uint16_t hwnd, uint16_t hdc, int16_t x, int16_t y,
 QWIN_API void QPAINT(uint16_t hwnd, uint16_t hdc, int16_t colourFlag);
 QWIN_API void DELPRINTERIC(void);
 
-/* Dialogs, menus, system services and printing join this table later. */
+/* ---- System services: character sets and the version -----------------------
+ * Text is Windows-1252 ("ANSI"); DOS text is code page 437 ("OEM").
+ * QANSIUPPER, QANSILOWER convert `text` to upper or lower case in place
+ * (ASCII, the Latin-1 letters, S/Z/OE with caron or ligature and Y with
+ * diaeresis; other bytes stay) and return `text` (0 for a null text).
+ * QOEMTOANSI, QANSITOOEM convert the NUL-terminated `source` into
+ * `destination`, which holds at least as many bytes and may be `source`
+ * itself; characters without a counterpart take a look-alike (box drawing
+ * + - |, shades #, accented letters their base letter) or '?'. Nothing
+ * happens when either pointer is null.
+ * QGETVERSION reports the system version in the old packed form: low byte
+ * the major version (3), next byte the minor version (10), high word the
+ * DOS version with its major version in the high byte (5.00):
+ * QWIN_VERSION = 0x05000A03.
+ */
+enum { QWIN_VERSION = 0x05000A03 };
+
+typedef char* (*QwinAnsiCaseFn)(char* text);
+typedef void (*QwinCharsetFn)(const char* source, char* destination);
+typedef uint32_t (*QwinGetVersionFn)(void);
+
+QWIN_API char* QANSIUPPER(char* text);
+QWIN_API char* QANSILOWER(char* text);
+QWIN_API void QOEMTOANSI(const char* source, char* destination);
+QWIN_API void QANSITOOEM(const char* source, char* destination);
+QWIN_API uint32_t QGETVERSION(void);
+
+/* Dialogs, menus, the other system services and printing join this table
+ * later. */
 
 #ifdef __cplusplus
 }

@@ -12,11 +12,6 @@
 
 namespace corvane::runtime {
 
-// The services exports (character sets and the window system's version).
-using QwinAnsiCaseFn = char* (*)(char* text);                       // in place
-using QwinCharsetFn = void (*)(const char* source, char* destination);
-using QwinGetVersionFn = uint32_t (*)();                             // low byte major
-
 // X(member, export name, type). Every export of these lists must be in the
 // table; a library without one of them is not used.
 #define CORVANE_QWIN_CALLS(X)                          \

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/win.h"
@@ -15,6 +16,35 @@
 #include "shell/signals.h"
 
 namespace corvane::shell {
+namespace {
+
+// Qt keeps its runtime files in $XDG_RUNTIME_DIR and complains on stderr
+// when a session has none (no login manager): such a process gets a private
+// folder of its own, removed at the end.
+class RuntimeFolder {
+ public:
+  RuntimeFolder() {
+    if (getenv("XDG_RUNTIME_DIR")) return;
+    char pattern[] = "/tmp/corvane-runtime-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    made_ = pattern;
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
+  }
+  ~RuntimeFolder() { remove(); }
+  void remove() {
+    if (made_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(made_, ec);
+    made_.clear();
+  }
+  RuntimeFolder(const RuntimeFolder&) = delete;
+  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+ private:
+  std::string made_;
+};
+
+}  // namespace
 
 int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
   Script script;
@@ -29,6 +59,7 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (!editor.open(o.file)) return kRunUsageError;
 
   if (o.headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  RuntimeFolder runtimeFolder;
   static char name[] = "corvane";
   static char* argv[] = {name, nullptr};
   static int argc = 1;
@@ -56,6 +87,7 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
     // window closed, a signal.
     StopSignals::install([&] {
       shell.library().closeFiles();
+      runtimeFolder.remove();
       out.flush();
       err.flush();
       std::fflush(nullptr);

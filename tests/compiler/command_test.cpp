@@ -114,10 +114,11 @@ TEST(Command, UsageErrorsAndOtherCommands) {
       {{"compile", "a.bas", "b.bas"}, 2, "corvane: compile takes one source file (see 'corvane --help')\n"},
       {{"compile", "--fast", "a.bas"}, 2, "corvane: unknown option '--fast' (see 'corvane --help')\n"},
       {{"compile", "/nonexistent/a.bas"}, 2, "corvane: cannot read /nonexistent/a.bas: No such file or directory\n"},
-      {{"run", "a.bas"}, 2, "corvane: running programs is not available yet; 'corvane compile FILE.bas' checks a program\n"},
-      {{}, 2, "corvane: the development window is not available yet; 'corvane compile FILE.bas' checks a program\n"},
+      {{"run", "/nonexistent/a.bas"}, 2, "corvane: cannot read /nonexistent/a.bas: No such file or directory\n"},
+      {{"run", "--script"}, 2, "corvane: --script needs the name of a script file (see 'corvane --help')\n"},
+      {{}, 2, "corvane: the development window is not available yet; 'corvane run FILE.bas' runs a program\n"},
       {{"--headless", "a.bas"}, 2,
-       "corvane: the development window is not available yet; 'corvane compile FILE.bas' checks a program\n"},
+       "corvane: the development window is not available yet; 'corvane run FILE.bas' runs a program\n"},
   };
   for (const Case& t : cases) {
     Result r = corvane(t.args);

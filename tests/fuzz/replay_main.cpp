@@ -43,5 +43,10 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("replayed %d inputs\n", files);
+  if (files == 0) {
+    // An empty or missing corpus proves nothing: the target was not exercised.
+    std::fprintf(stderr, "replay: no inputs to replay\n");
+    return 1;
+  }
   return failures == 0 ? 0 : 1;
 }

@@ -1,12 +1,11 @@
 // Without any display the layer starts Qt on its offscreen platform by
 // itself (own main: the environment must be cleared before Qt starts).
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "platform/user.h"
+#include "tests/platform/qt_start.h"
 
 namespace corvane::win::testing {
 namespace {
@@ -22,6 +21,7 @@ TEST(HeadlessTest, NoDisplayMeansTheOffscreenPlatform) {
   const std::string png = ::testing::TempDir() + "corvane_headless.png";
   EXPECT_TRUE(saveWindowImage(hwnd, png));
   destroyWindow(hwnd);
+  for (const std::string& m : takeQtMessages()) ADD_FAILURE() << "Qt logged: " << m;
 }
 
 }  // namespace
@@ -30,15 +30,7 @@ TEST(HeadlessTest, NoDisplayMeansTheOffscreenPlatform) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  unsetenv("QT_QPA_PLATFORM");
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  static char runtimeDir[] = "/tmp/corvane-runtime-XXXXXX";
-  const bool made = !getenv("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir);
-  if (made) setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
-  if (!corvane::win::startup(argc, argv)) return 1;
-  const int rc = RUN_ALL_TESTS();
-  corvane::win::shutdown();
-  if (made) rmdir(runtimeDir);
-  return rc;
+  corvane::win::testing::QtTestStart qt(corvane::win::testing::QtDisplay::None);
+  if (!qt.start(argc, argv)) return 1;
+  return RUN_ALL_TESTS();
 }

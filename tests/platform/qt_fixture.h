@@ -11,11 +11,9 @@
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "platform/user.h"
+#include "tests/platform/qt_start.h"
 
 namespace corvane::win::testing {
-
-// Messages Qt logged since the last call.
-std::vector<std::string> takeQtMessages();
 
 class PlatformTest : public ::testing::Test {
  protected:

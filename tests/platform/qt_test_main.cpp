@@ -1,35 +1,13 @@
 // main() of the platform tests: starts the layer on Qt's offscreen
-// platform and turns every Qt warning into a test failure.
+// platform and turns every Qt warning into a test failure; the fixture's
+// checks after each test.
 #include <QApplication>
 #include <QWidget>
-#include <QtGlobal>
-#include <cstdlib>
-#include <unistd.h>
-#include <mutex>
 
 #include "tests/platform/qt_fixture.h"
+#include "tests/platform/qt_start.h"
 
 namespace corvane::win::testing {
-namespace {
-
-std::mutex mutex;
-std::vector<std::string> messages;
-
-void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtDebugMsg || type == QtInfoMsg) return;
-  std::lock_guard<std::mutex> lock(mutex);
-  messages.push_back(text.toStdString());
-  std::fprintf(stderr, "Qt: %s\n", text.toLocal8Bit().constData());
-}
-
-}  // namespace
-
-std::vector<std::string> takeQtMessages() {
-  std::lock_guard<std::mutex> lock(mutex);
-  std::vector<std::string> out;
-  out.swap(messages);
-  return out;
-}
 
 void PlatformTest::TearDown() {
   const int left = topLevelWindowCount();
@@ -76,21 +54,7 @@ std::string MemoryCanvas::art(int x, int y, int w, int h) const {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Qt wants a private runtime folder; CI machines have none.
-  static char runtimeDir[] = "/tmp/corvane-runtime-XXXXXX";
-  bool madeRuntimeDir = false;
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir)) {
-    qputenv("XDG_RUNTIME_DIR", runtimeDir);
-    madeRuntimeDir = true;
-  }
-  qInstallMessageHandler(corvane::win::testing::handler);
-  if (!corvane::win::startup(argc, argv)) {
-    std::fprintf(stderr, "the platform layer cannot start Qt\n");
-    return 1;
-  }
-  int rc = RUN_ALL_TESTS();
-  corvane::win::shutdown();
-  if (madeRuntimeDir) rmdir(runtimeDir);
-  return rc;
+  corvane::win::testing::QtTestStart qt(corvane::win::testing::QtDisplay::Offscreen);
+  if (!qt.start(argc, argv)) return 1;
+  return RUN_ALL_TESTS();
 }

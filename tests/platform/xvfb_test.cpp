@@ -24,19 +24,13 @@
 #include "platform/system.h"
 #include "platform/user.h"
 #include "tests/platform/glyph_art.h"
+#include "tests/platform/qt_start.h"
 
 namespace corvane::win::testing {
 namespace {
 
 pid_t xvfbPid = 0;
 std::string whyNoX;
-std::vector<std::string> qtMessages;
-
-void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtDebugMsg || type == QtInfoMsg) return;
-  qtMessages.push_back(text.toStdString());
-  std::fprintf(stderr, "Qt: %s\n", text.toLocal8Bit().constData());
-}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -238,7 +232,7 @@ TEST(XvfbTest, RealWindowGetsMouseKeysCharactersAndRepaints) {
   destroyWindow(hwnd);
   unregisterClass("XTest", 0);
   pumpUntil([] { return false; }, 50);
-  for (const std::string& m : qtMessages) ADD_FAILURE() << "Qt logged: " << m;
+  for (const std::string& m : takeQtMessages()) ADD_FAILURE() << "Qt logged: " << m;
 }
 
 }  // namespace
@@ -249,27 +243,15 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   using namespace corvane::win::testing;
   const int display = startXvfb();
-  int rc;
-  if (display >= 0) {
-    const std::string name = ":" + std::to_string(display);
-    setenv("DISPLAY", name.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static char runtimeDir[] = "/tmp/corvane-runtime-XXXXXX";
-    const bool madeRuntimeDir = !getenv("XDG_RUNTIME_DIR") && mkdtemp(runtimeDir);
-    if (madeRuntimeDir) setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
-    qInstallMessageHandler(handler);
-    if (!corvane::win::startup(argc, argv)) {
-      std::fprintf(stderr, "the platform layer cannot start Qt on %s\n", name.c_str());
-      stopXvfb();
-      return 1;
-    }
-    rc = RUN_ALL_TESTS();
-    corvane::win::shutdown();
-    stopXvfb();
-    if (madeRuntimeDir) rmdir(runtimeDir);
-  } else {
+  if (display < 0) {
     std::fprintf(stderr, "skipping: %s\n", whyNoX.c_str());
-    rc = RUN_ALL_TESTS();
+    return RUN_ALL_TESTS();
   }
+  int rc = 1;
+  {
+    QtTestStart qt(QtDisplay::X11, ":" + std::to_string(display));
+    if (qt.start(argc, argv)) rc = RUN_ALL_TESTS();
+  }
+  stopXvfb();
   return rc;
 }

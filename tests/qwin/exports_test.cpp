@@ -54,7 +54,8 @@ TEST_F(ExportsTest, TableNamesEveryExportOnceAndMatchesTheSymbols) {
                          "QLOCATE", "INVERTLINE", "UPDATETEXTLINE", "WEP", "QSIZE", "QSCROLL",
                          "QGETSCROLL", "CONVERT1", "QGETSCREENDATA", "QSTYLE", "QFONT", "QMOVETO",
                          "QLINETO", "QRECT", "QARC", "QPIE", "QDRAWMODE", "QMAPMODE", "QDRAWBITMAP",
-                         "QDRAWBITMAP1", "QPAINT", "DELPRINTERIC"};
+                         "QDRAWBITMAP1", "QPAINT", "DELPRINTERIC", "QANSIUPPER", "QANSILOWER",
+                         "QOEMTOANSI", "QANSITOOEM", "QGETVERSION"};
   EXPECT_EQ(table->count, std::size(names));
   std::set<std::string> seen;
   for (uint32_t i = 0; i < table->count; ++i) seen.insert(table->entries[i].name);

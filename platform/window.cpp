@@ -1,43 +1,28 @@
-// Windows, classes, the message queue, timers, painting and scroll bars: the
-// state of the window system, kept as plain records. The Qt widgets that show
-// top-level windows (qt_view.cpp) only mirror this state and report input.
-#include "platform/user.h"
-
+// Classes and windows: the window list, each window's record, its geometry,
+// words and procedure, the default window procedure, cursors, menus and
+// modules. The Qt widgets that show windows (qt_view.cpp) only mirror these
+// records and report what the user does.
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "platform/charset.h"
 #include "platform/gdi.h"
 #include "platform/internal.h"
+#include "platform/le_words.h"
 #include "platform/system.h"
+#include "platform/user.h"
 
 namespace corvane::win {
 namespace detail {
 namespace {
 
-struct QueueEntry {
-  Msg msg;
-  uint16_t keyFlags = 0;  // MK_ flags and alt (0x8000) when the message was made
-};
-
-struct Timer {
-  Hwnd hwnd = 0;
-  uint16_t id = 0;
-  uint32_t interval = 0;
-  uint32_t due = 0;
-  TimerProc proc = nullptr;
-};
-
 struct Module {
   std::string path;  // UTF-8
 };
 
-constexpr uint16_t kAltFlag = 0x8000;
 constexpr Hcursor kCursorBase = 0x0020;
 const uint16_t kCursorIds[] = {IDC_ARROW,    IDC_IBEAM,    IDC_WAIT,   IDC_CROSS,
                                IDC_UPARROW,  IDC_SIZE,     IDC_ICON,   IDC_SIZENWSE,
@@ -47,15 +32,7 @@ struct State {
   HandleTable<WindowRec> windows{0x0010, 0x7FFF};
   std::vector<std::unique_ptr<WindowClassRec>> classes;
   std::vector<Hwnd> topLevels;  // the window list, top first
-  std::deque<QueueEntry> posted;
-  std::deque<QueueEntry> input;
-  std::vector<Timer> timers;
-  uint16_t nextThreadTimer = 1;
   uint64_t nextOrder = 1;
-  std::vector<bool> sendStack;
-  Msg current;
-  uint16_t keyFlags = 0;
-  std::set<uint16_t> keysDown;
   Hwnd active = 0;
   Hwnd focus = 0;
   Hwnd mouseWindow = 0;
@@ -78,33 +55,58 @@ WindowClassRec* findClass(const char* name) {
   return nullptr;
 }
 
+void prepend(std::vector<Hwnd>& list, Hwnd hwnd) {
+  list.push_back(hwnd);
+  std::rotate(list.begin(), list.end() - 1, list.end());
+}
+
+std::vector<Hwnd>& siblingsOf(WindowRec& w) {
+  if (w.style & WS_CHILD) {
+    if (WindowRec* p = windowRec(w.parent)) return p->children;
+  }
+  return st().topLevels;
+}
+
+void unlink(WindowRec& w) {
+  auto& list = siblingsOf(w);
+  list.erase(std::remove(list.begin(), list.end(), w.hwnd), list.end());
+}
+
+void activate(WindowRec* w) {
+  if (!w || (w->style & WS_CHILD)) return;
+  const Hwnd hwnd = w->hwnd;
+  auto& list = st().topLevels;
+  auto it = std::find(list.begin(), list.end(), hwnd);
+  if (it != list.end()) std::rotate(list.begin(), it, it + 1);
+  const Hwnd old = st().active;
+  if (old == w->hwnd) return;
+  st().active = w->hwnd;
+  if (old && isWindow(old)) sendMessage(old, WM_ACTIVATE, 0, makeLong(w->hwnd, 0));
+  sendMessage(w->hwnd, WM_ACTIVATE, 1, makeLong(old, 0));
+  if (w->view) w->view->raise();
+}
+
+Hcursor cursorHandle(uint16_t id) {
+  for (size_t i = 0; i < std::size(kCursorIds); ++i) {
+    if (kCursorIds[i] == id) return static_cast<Hcursor>(kCursorBase + i);
+  }
+  return 0;
+}
+
+QRgb classColor(const WindowRec& w) {
+  uint32_t c = 0xFFFFFFFFu;
+  if (w.cls && brushColorForErase(w.cls->background, &c)) return c | 0xFF000000u;
+  return 0xFFFFFFFFu;
+}
+
+}  // namespace
+
 bool isDescendant(Hwnd ancestor, Hwnd hwnd) {
   for (WindowRec* w = windowRec(hwnd); w; w = windowRec(w->parent)) {
     if (w->hwnd == ancestor) return true;
     if (!(w->style & WS_CHILD)) break;
   }
   return false;
-}
-
-bool matches(const Msg& m, Hwnd filter, uint16_t first, uint16_t last) {
-  // Whatever a loop waits for, the quit message reaches it.
-  if (m.message == WM_QUIT) return true;
-  if (filter && m.hwnd != filter && !isDescendant(filter, m.hwnd)) return false;
-  if (first == 0 && last == 0) return true;
-  return m.message >= first && m.message <= last;
-}
-
-void prepend(std::vector<Hwnd>& list, Hwnd hwnd) {
-  list.push_back(hwnd);
-  std::rotate(list.begin(), list.end() - 1, list.end());
-}
-
-Point cursorScreenPos() { return st().current.pt; }
-
-QRgb classColor(const WindowRec& w) {
-  uint32_t c = 0xFFFFFFFFu;
-  if (w.cls && brushColorForErase(w.cls->background, &c)) return c | 0xFF000000u;
-  return 0xFFFFFFFFu;
 }
 
 // Makes the root image fit the client area, keeping what it shows.
@@ -157,154 +159,6 @@ void clientChanged(Hwnd hwnd, int oldW, int oldH) {
   if (w->view) w->view->syncGeometry();
   if (!w->minimized) sendSize(*w);
 }
-
-void pushInput(QueueEntry e) {
-  e.msg.time = tickNow();
-  if (e.msg.pt == Point{}) e.msg.pt = cursorScreenPos();
-  st().input.push_back(e);
-  noteQueued();
-}
-
-void takeEntry(const QueueEntry& e) {
-  State& s = st();
-  s.current = e.msg;
-  s.keyFlags = e.keyFlags;
-  if (e.msg.message == WM_KEYDOWN || e.msg.message == WM_SYSKEYDOWN) s.keysDown.insert(e.msg.wParam);
-  if (e.msg.message == WM_KEYUP || e.msg.message == WM_SYSKEYUP) s.keysDown.erase(e.msg.wParam);
-}
-
-bool findInQueue(std::deque<QueueEntry>& q, Msg* out, Hwnd filter, uint16_t first, uint16_t last,
-                 bool remove) {
-  for (auto it = q.begin(); it != q.end(); ++it) {
-    if (!matches(it->msg, filter, first, last)) continue;
-    *out = it->msg;
-    QueueEntry e = *it;
-    if (remove) q.erase(it);
-    takeEntry(e);
-    return true;
-  }
-  return false;
-}
-
-bool findPaint(Msg* out, Hwnd filter, uint16_t first, uint16_t last) {
-  if (first || last) {
-    if (WM_PAINT < first || WM_PAINT > last) return false;
-  }
-  WindowRec* best = nullptr;
-  st().windows.forEach([&](Hwnd h, WindowRec* w) {
-    if (!w->visible || w->update.isEmpty() || w->destroying) return;
-    if (filter && h != filter && !isDescendant(filter, h)) return;
-    if (!best || w->order < best->order) best = w;
-  });
-  if (!best) return false;
-  *out = Msg{};
-  out->hwnd = best->hwnd;
-  out->message = WM_PAINT;
-  out->time = tickNow();
-  out->pt = cursorScreenPos();
-  return true;
-}
-
-bool findTimer(Msg* out, Hwnd filter, uint16_t first, uint16_t last, bool remove) {
-  const uint32_t now = tickNow();
-  for (Timer& t : st().timers) {
-    if (static_cast<int32_t>(now - t.due) < 0) continue;
-    Msg m;
-    m.hwnd = t.hwnd;
-    m.message = WM_TIMER;
-    m.wParam = t.id;
-    m.lParam = reinterpret_cast<LParam>(t.proc);
-    m.time = now;
-    m.pt = cursorScreenPos();
-    if (!matches(m, filter, first, last)) continue;
-    if (remove) t.due = now + t.interval;
-    *out = m;
-    return true;
-  }
-  return false;
-}
-
-bool findMessage(Msg* out, Hwnd filter, uint16_t first, uint16_t last, bool remove) {
-  if (findInQueue(st().posted, out, filter, first, last, remove)) return true;
-  if (findInQueue(st().input, out, filter, first, last, remove)) return true;
-  if (findPaint(out, filter, first, last)) return true;
-  return findTimer(out, filter, first, last, remove);
-}
-
-std::vector<Hwnd>& siblingsOf(WindowRec& w) {
-  if (w.style & WS_CHILD) {
-    if (WindowRec* p = windowRec(w.parent)) return p->children;
-  }
-  return st().topLevels;
-}
-
-void unlink(WindowRec& w) {
-  auto& list = siblingsOf(w);
-  list.erase(std::remove(list.begin(), list.end(), w.hwnd), list.end());
-}
-
-void dropQueued(Hwnd hwnd) {
-  auto drop = [hwnd](std::deque<QueueEntry>& q) {
-    q.erase(std::remove_if(q.begin(), q.end(), [hwnd](const QueueEntry& e) { return e.msg.hwnd == hwnd; }),
-            q.end());
-  };
-  drop(st().posted);
-  drop(st().input);
-  auto& t = st().timers;
-  t.erase(std::remove_if(t.begin(), t.end(), [hwnd](const Timer& x) { return x.hwnd == hwnd; }), t.end());
-}
-
-LResult callProc(WindowRec* w, uint16_t message, WParam wParam, LParam lParam, bool sent) {
-  WndProc proc = w->proc;
-  const Hwnd hwnd = w->hwnd;
-  st().sendStack.push_back(sent);
-  LResult r = proc ? proc(hwnd, message, wParam, lParam) : defWindowProc(hwnd, message, wParam, lParam);
-  st().sendStack.pop_back();
-  return r;
-}
-
-ScrollBarState* barOf(WindowRec* w, int bar) {
-  if (!w) return nullptr;
-  if (bar == SB_HORZ) return &w->hbar;
-  if (bar == SB_VERT) return &w->vbar;
-  return nullptr;
-}
-
-void setBarShown(Hwnd hwnd, ScrollBarState& b, bool shown) {
-  if (b.shown == shown) return;
-  WindowRec* w = windowRec(hwnd);
-  if (!w) return;
-  const int oldW = clientWidth(*w), oldH = clientHeight(*w);
-  b.shown = shown;
-  if (w->view) {
-    w->view->syncScrollBars();
-    w->view->syncGeometry();
-  }
-  clientChanged(hwnd, oldW, oldH);
-}
-
-void activate(WindowRec* w) {
-  if (!w || (w->style & WS_CHILD)) return;
-  const Hwnd hwnd = w->hwnd;
-  auto& list = st().topLevels;
-  auto it = std::find(list.begin(), list.end(), hwnd);
-  if (it != list.end()) std::rotate(list.begin(), it, it + 1);
-  const Hwnd old = st().active;
-  if (old == w->hwnd) return;
-  st().active = w->hwnd;
-  if (old && isWindow(old)) sendMessage(old, WM_ACTIVATE, 0, makeLong(w->hwnd, 0));
-  sendMessage(w->hwnd, WM_ACTIVATE, 1, makeLong(old, 0));
-  if (w->view) w->view->raise();
-}
-
-Hcursor cursorHandle(uint16_t id) {
-  for (size_t i = 0; i < std::size(kCursorIds); ++i) {
-    if (kCursorIds[i] == id) return static_cast<Hcursor>(kCursorBase + i);
-  }
-  return 0;
-}
-
-}  // namespace
 
 WindowRec* windowRec(Hwnd hwnd) { return hwnd ? st().windows.get(hwnd) : nullptr; }
 
@@ -361,96 +215,11 @@ void viewStateChanged(Hwnd hwnd, bool minimized, bool maximized) {
   sendSize(*w);
 }
 
-void viewCloseRequested(Hwnd hwnd) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w) return;
-  QueueEntry e;
-  e.msg.hwnd = hwnd;
-  e.msg.message = WM_SYSCOMMAND;
-  e.msg.wParam = SC_CLOSE;
-  pushInput(e);
+void forEachWindow(const std::function<void(WindowRec*)>& f) {
+  st().windows.forEach([&](Hwnd, WindowRec* w) { f(w); });
 }
 
-
-void queueMouse(Hwnd hwnd, uint16_t message, int x, int y, uint16_t keyFlags, Point screen) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w || !w->enabled) return;
-  if ((message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK) &&
-      !(w->cls && (w->cls->style & CS_DBLCLKS))) {
-    message = static_cast<uint16_t>(message - 2);  // a second button-down
-  }
-  st().mouseWindow = hwnd;
-  QueueEntry e;
-  e.msg.hwnd = hwnd;
-  e.msg.message = message;
-  e.msg.wParam = keyFlags & 0x7FFF;
-  e.msg.lParam = makeLong(x, y);
-  e.msg.pt = screen;
-  e.keyFlags = keyFlags;
-  auto& q = st().input;
-  if (message == WM_MOUSEMOVE && !q.empty() && q.back().msg.message == WM_MOUSEMOVE &&
-      q.back().msg.hwnd == hwnd) {
-    e.msg.time = tickNow();
-    q.back() = e;  // only the latest position of a move counts
-    noteQueued();
-    return;
-  }
-  pushInput(e);
-}
-
-void mouseMovedOver(Hwnd hwnd, int x, int y, uint16_t keyFlags, Point screen) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w || !w->enabled) return;
-  st().mouseWindow = hwnd;
-  st().current.pt = screen;
-  const LResult hit = sendMessage(hwnd, WM_NCHITTEST, 0, makeLong(screen.x, screen.y));
-  if (!isWindow(hwnd)) return;
-  sendMessage(hwnd, WM_SETCURSOR, hwnd, makeLong(static_cast<int>(hit), WM_MOUSEMOVE));
-  if (hit == HTCLIENT && isWindow(hwnd)) queueMouse(hwnd, WM_MOUSEMOVE, x, y, keyFlags, screen);
-}
-
-void queueKey(Hwnd hwnd, uint16_t message, uint16_t vk, uint16_t scan, bool repeat, uint32_t chars,
-              uint16_t keyFlags) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w || !w->enabled) return;
-  if (st().focus && isDescendant(hwnd, st().focus)) hwnd = st().focus;
-  QueueEntry e;
-  e.msg.hwnd = hwnd;
-  e.msg.message = message;
-  e.msg.wParam = vk;
-  uint32_t lp = 1u | (static_cast<uint32_t>(scan & 0xFF) << 16);
-  if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) lp |= 1u << 29;  // alt held
-  if (repeat) lp |= 1u << 30;
-  if (message == WM_KEYUP || message == WM_SYSKEYUP) lp |= 3u << 30;
-  e.msg.lParam = static_cast<LParam>(lp);
-  e.msg.chars = chars;
-  e.keyFlags = keyFlags;
-  pushInput(e);
-}
-
-void queueScroll(Hwnd hwnd, uint16_t message, uint16_t code, int pos) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w || !w->enabled) return;
-  QueueEntry e;
-  e.msg.hwnd = hwnd;
-  e.msg.message = message;
-  e.msg.wParam = code;
-  e.msg.lParam = makeLong(pos, 0);
-  pushInput(e);
-}
-
-bool messageWaiting(uint32_t now) {
-  const State& s = st();
-  if (!s.posted.empty() || !s.input.empty()) return true;
-  for (const Timer& t : s.timers) {
-    if (static_cast<int32_t>(now - t.due) >= 0) return true;
-  }
-  bool paint = false;
-  s.windows.forEach([&](Hwnd, WindowRec* w) {
-    if (w->visible && !w->destroying && !w->update.isEmpty()) paint = true;
-  });
-  return paint;
-}
+void setMouseWindow(Hwnd hwnd) { st().mouseWindow = hwnd; }
 
 void destroyAllWindows() {
   while (!st().topLevels.empty()) {
@@ -458,12 +227,9 @@ void destroyAllWindows() {
     if (!destroyWindow(h)) st().topLevels.erase(st().topLevels.begin());
   }
   for (Hwnd h : st().windows.handles()) destroyWindow(h);
+  clearQueue();
   State& s = st();
-  s.posted.clear();
-  s.input.clear();
-  s.timers.clear();
   s.classes.clear();
-  s.keysDown.clear();
   s.active = s.focus = s.mouseWindow = 0;
 }
 
@@ -530,8 +296,7 @@ uint16_t getClassWord(Hwnd hwnd, int index) {
     default: break;
   }
   if (index < 0 || index + 2 > static_cast<int>(c.extra.size())) return 0;
-  return static_cast<uint16_t>(c.extra[static_cast<size_t>(index)] |
-                               (c.extra[static_cast<size_t>(index) + 1] << 8));
+  return readLe16(&c.extra[static_cast<size_t>(index)]);
 }
 
 uint16_t setClassWord(Hwnd hwnd, int index, uint16_t value) {
@@ -548,8 +313,7 @@ uint16_t setClassWord(Hwnd hwnd, int index, uint16_t value) {
     default: break;
   }
   if (index < 0 || index + 2 > static_cast<int>(c.extra.size())) return 0;
-  c.extra[static_cast<size_t>(index)] = static_cast<uint8_t>(value & 0xFF);
-  c.extra[static_cast<size_t>(index) + 1] = static_cast<uint8_t>(value >> 8);
+  writeLe16(&c.extra[static_cast<size_t>(index)], value);
   return old;
 }
 
@@ -869,8 +633,7 @@ uint16_t getWindowWord(Hwnd hwnd, int index) {
     default: break;
   }
   if (index < 0 || index + 2 > static_cast<int>(w->extra.size())) return 0;
-  return static_cast<uint16_t>(w->extra[static_cast<size_t>(index)] |
-                               (w->extra[static_cast<size_t>(index) + 1] << 8));
+  return readLe16(&w->extra[static_cast<size_t>(index)]);
 }
 
 uint16_t setWindowWord(Hwnd hwnd, int index, uint16_t value) {
@@ -884,8 +647,7 @@ uint16_t setWindowWord(Hwnd hwnd, int index, uint16_t value) {
     default: break;
   }
   if (index < 0 || index + 2 > static_cast<int>(w->extra.size())) return 0;
-  w->extra[static_cast<size_t>(index)] = static_cast<uint8_t>(value & 0xFF);
-  w->extra[static_cast<size_t>(index) + 1] = static_cast<uint8_t>(value >> 8);
+  writeLe16(&w->extra[static_cast<size_t>(index)], value);
   return old;
 }
 
@@ -1012,289 +774,6 @@ LResult defWindowProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam)
     default:
       return 0;
   }
-}
-
-// ---- Messages ---------------------------------------------------------------------------
-LResult sendMessage(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w || (w->destroying && message != WM_DESTROY)) return 0;
-  return callProc(w, message, wParam, lParam, true);
-}
-
-bool postMessage(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
-  if (hwnd && !isWindow(hwnd)) return false;
-  QueueEntry e;
-  e.msg.hwnd = hwnd;
-  e.msg.message = message;
-  e.msg.wParam = wParam;
-  e.msg.lParam = lParam;
-  e.msg.time = tickNow();
-  e.msg.pt = cursorScreenPos();
-  e.keyFlags = st().keyFlags;
-  st().posted.push_back(e);
-  noteQueued();
-  return true;
-}
-
-void postQuitMessage(int exitCode) { postMessage(0, WM_QUIT, static_cast<WParam>(exitCode), 0); }
-
-bool peekMessage(Msg* msg, Hwnd hwnd, uint16_t first, uint16_t last, uint16_t flags) {
-  if (!msg) return false;
-  if (!(flags & PM_NOYIELD)) maybeLetQtIn(false);
-  return findMessage(msg, hwnd, first, last, (flags & PM_REMOVE) != 0);
-}
-
-bool getMessage(Msg* msg, Hwnd hwnd, uint16_t first, uint16_t last) {
-  if (!msg) return false;
-  while (true) {
-    maybeLetQtIn(false);
-    if (findMessage(msg, hwnd, first, last, true)) return msg->message != WM_QUIT;
-    // Nothing waits: sleep in Qt's event loop until input or the next timer.
-    int wait = -1;
-    const uint32_t now = tickNow();
-    for (const Timer& t : st().timers) {
-      int left = std::max(0, static_cast<int32_t>(t.due - now));
-      if (wait < 0 || left < wait) wait = left;
-    }
-    if (!qtRunning() && wait < 0) {
-      // Nothing can ever arrive: answer as if the program had quit.
-      *msg = Msg{};
-      msg->message = WM_QUIT;
-      return false;
-    }
-    waitForEvents(wait);
-  }
-}
-
-bool translateMessage(const Msg& msg) {
-  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
-  const int count = static_cast<int>(msg.chars >> 24);
-  const uint16_t type = msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-  for (int i = 0; i < count && i < 3; ++i) {
-    QueueEntry e;
-    e.msg = msg;
-    e.msg.message = type;
-    e.msg.wParam = static_cast<WParam>((msg.chars >> (8 * i)) & 0xFF);
-    e.msg.chars = 0;
-    e.keyFlags = st().keyFlags;
-    st().posted.push_back(e);
-    noteQueued();
-  }
-  return count > 0;
-}
-
-LResult dispatchMessage(const Msg& msg) {
-  if (msg.message == WM_TIMER && msg.lParam) {
-    auto proc = reinterpret_cast<TimerProc>(msg.lParam);
-    proc(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
-    return 0;
-  }
-  WindowRec* w = windowRec(msg.hwnd);
-  if (!w || w->destroying) return 0;
-  return callProc(w, msg.message, msg.wParam, msg.lParam, false);
-}
-
-bool inSendMessage() { return !st().sendStack.empty() && st().sendStack.back(); }
-uint32_t getTickCount() { return tickNow(); }
-uint32_t getMessageTime() { return st().current.time; }
-
-int16_t getKeyState(int vk) {
-  const State& s = st();
-  bool down = false;
-  switch (vk) {
-    case VK_SHIFT: down = (s.keyFlags & MK_SHIFT) != 0; break;
-    case VK_CONTROL: down = (s.keyFlags & MK_CONTROL) != 0; break;
-    case VK_MENU: down = (s.keyFlags & kAltFlag) != 0; break;
-    case VK_LBUTTON: down = (s.keyFlags & MK_LBUTTON) != 0; break;
-    case VK_RBUTTON: down = (s.keyFlags & MK_RBUTTON) != 0; break;
-    case VK_MBUTTON: down = (s.keyFlags & MK_MBUTTON) != 0; break;
-    default: down = s.keysDown.count(static_cast<uint16_t>(vk)) != 0; break;
-  }
-  return static_cast<int16_t>(down ? 0x8000 : 0);
-}
-
-// ---- Timers ------------------------------------------------------------------------------
-uint16_t setTimer(Hwnd hwnd, uint16_t id, uint32_t milliseconds, TimerProc proc) {
-  if (hwnd && !isWindow(hwnd)) return 0;
-  if (!hwnd) {
-    if (!proc) return 0;
-    id = st().nextThreadTimer++;
-    if (id == 0) id = st().nextThreadTimer++;
-  }
-  const uint32_t interval = std::max<uint32_t>(1, milliseconds);
-  for (Timer& t : st().timers) {
-    if (t.hwnd == hwnd && t.id == id) {
-      t.interval = interval;
-      t.due = tickNow() + interval;
-      t.proc = proc;
-      return id ? id : 1;
-    }
-  }
-  st().timers.push_back({hwnd, id, interval, tickNow() + interval, proc});
-  return id ? id : 1;
-}
-
-bool killTimer(Hwnd hwnd, uint16_t id) {
-  auto& t = st().timers;
-  auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.hwnd == hwnd && x.id == id; });
-  if (it == t.end()) return false;
-  t.erase(it);
-  return true;
-}
-
-// ---- Painting -----------------------------------------------------------------------------
-void invalidateRect(Hwnd hwnd, const Rect* rect, bool erase) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w) return;
-  const QRect client(0, 0, clientWidth(*w), clientHeight(*w));
-  QRect r = rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)) : client;
-  r = r.normalized() & client;
-  if (rect && (rect->right <= rect->left || rect->bottom <= rect->top)) return;
-  if (r.isEmpty()) return;
-  w->update += r;
-  if (erase) w->erasePending = true;
-  if (w->visible) noteQueued();
-}
-
-void validateRect(Hwnd hwnd, const Rect* rect) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w) return;
-  if (!rect) {
-    w->update = QRegion();
-  } else if (rect->right > rect->left && rect->bottom > rect->top) {
-    w->update -= QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
-  }
-  if (w->update.isEmpty()) w->erasePending = false;
-}
-
-bool getUpdateRect(Hwnd hwnd, Rect* rect, bool erase) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w) return false;
-  const QRect b = w->update.boundingRect();
-  if (rect) *rect = b.isEmpty() ? Rect{} : Rect{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
-  if (erase && !b.isEmpty() && w->erasePending) {
-    Hdc hdc = createWindowDC(hwnd, &w->update);
-    if (sendMessage(hwnd, WM_ERASEBKGND, hdc, 0)) {
-      if ((w = windowRec(hwnd))) w->erasePending = false;
-    }
-    releaseDC(hwnd, hdc);
-  }
-  return !b.isEmpty();
-}
-
-void updateWindow(Hwnd hwnd) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w) return;
-  if (!w->update.isEmpty()) sendMessage(hwnd, WM_PAINT, 0, 0);
-  w = windowRec(hwnd);
-  if (!w) return;
-  std::vector<Hwnd> children = w->children;
-  for (Hwnd c : children) updateWindow(c);
-}
-
-Hdc beginPaint(Hwnd hwnd, PaintStruct* ps) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w || !ps) return 0;
-  const QRegion region = w->update;
-  const bool erase = w->erasePending;
-  w->update = QRegion();
-  w->erasePending = false;
-  Hdc hdc = createWindowDC(hwnd, &region);
-  bool erased = false;
-  if (erase && !region.isEmpty()) erased = sendMessage(hwnd, WM_ERASEBKGND, hdc, 0) != 0;
-  const QRect b = region.boundingRect();
-  ps->hdc = hdc;
-  ps->erase = erase && !erased;
-  ps->rcPaint = b.isEmpty() ? Rect{} : Rect{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
-  return hdc;
-}
-
-void endPaint(Hwnd hwnd, const PaintStruct* ps) {
-  if (ps && ps->hdc) releaseDC(hwnd, ps->hdc);
-}
-
-void scrollWindow(Hwnd hwnd, int dx, int dy, const Rect* scroll, const Rect* clip) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w || (dx == 0 && dy == 0)) return;
-  WindowRec* root = rootOf(w);
-  const QRect client(0, 0, clientWidth(*w), clientHeight(*w));
-  QRect area = scroll ? QRect(QPoint(scroll->left, scroll->top), QPoint(scroll->right - 1, scroll->bottom - 1)) & client
-                      : client;
-  if (clip) area &= QRect(QPoint(clip->left, clip->top), QPoint(clip->right - 1, clip->bottom - 1));
-  if (area.isEmpty()) return;
-  if (root && root->image && !root->image->isNull()) {
-    const QPoint off = clientOffsetInRoot(*w);
-    QImage& img = *root->image;
-    const QRect src = area.translated(off);
-    const QImage copy = img.copy(src);
-    // Pixels move within the area; what leaves it is gone.
-    for (int y = 0; y < copy.height(); ++y) {
-      const int ty = src.top() + y + dy;
-      if (ty < src.top() || ty > src.bottom()) continue;
-      const auto* in = reinterpret_cast<const QRgb*>(copy.constScanLine(y));
-      auto* out = reinterpret_cast<QRgb*>(img.scanLine(ty));
-      for (int x = 0; x < copy.width(); ++x) {
-        const int tx = src.left() + x + dx;
-        if (tx >= src.left() && tx <= src.right()) out[tx] = in[x];
-      }
-    }
-    imageChanged(root, src);
-  }
-  // The update region moves with the picture; the strip uncovered is added.
-  QRegion moved = (w->update & QRegion(area)).translated(dx, dy) & QRegion(area);
-  w->update = (w->update - QRegion(area)) + moved;
-  QRegion uncovered = QRegion(area) - QRegion(area.translated(dx, dy));
-  if (!uncovered.isEmpty()) {
-    w->update += uncovered;
-    w->erasePending = true;
-    if (w->visible) noteQueued();
-  }
-}
-
-// ---- Scroll bars ---------------------------------------------------------------------------
-void setScrollRange(Hwnd hwnd, int bar, int min, int max, bool) {
-  WindowRec* w = windowRec(hwnd);
-  if (bar == SB_BOTH) {
-    setScrollRange(hwnd, SB_HORZ, min, max, false);
-    setScrollRange(hwnd, SB_VERT, min, max, false);
-    return;
-  }
-  ScrollBarState* b = barOf(w, bar);
-  if (!b) return;
-  if (min > max) std::swap(min, max);
-  b->min = min;
-  b->max = max;
-  b->pos = std::clamp(b->pos, min, max);
-  if (w->view) w->view->syncScrollBars();
-  setBarShown(hwnd, *b, min != max);
-}
-
-void getScrollRange(Hwnd hwnd, int bar, int* min, int* max) {
-  ScrollBarState* b = barOf(windowRec(hwnd), bar);
-  if (min) *min = b ? b->min : 0;
-  if (max) *max = b ? b->max : 0;
-}
-
-int setScrollPos(Hwnd hwnd, int bar, int pos, bool) {
-  WindowRec* w = windowRec(hwnd);
-  ScrollBarState* b = barOf(w, bar);
-  if (!b) return 0;
-  const int old = b->pos;
-  b->pos = std::clamp(pos, b->min, b->max);
-  if (w->view) w->view->syncScrollBars();
-  return old;
-}
-
-int getScrollPos(Hwnd hwnd, int bar) {
-  ScrollBarState* b = barOf(windowRec(hwnd), bar);
-  return b ? b->pos : 0;
-}
-
-void showScrollBar(Hwnd hwnd, int bar, bool show) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w) return;
-  if (bar == SB_HORZ || bar == SB_BOTH) setBarShown(hwnd, w->hbar, show);
-  if ((bar == SB_VERT || bar == SB_BOTH) && isWindow(hwnd)) setBarShown(hwnd, w->vbar, show);
 }
 
 // ---- Cursors and menus -------------------------------------------------------------------------
