@@ -53,7 +53,7 @@ void leftTrim(Call& c) {
 void instr(Call& c) {
   std::string t = c.popText();
   std::string s = c.popText();
-  size_t at = s.find(t);
+  size_t at = t.empty() ? s.size() : s.find(t);
   c.integerResult(static_cast<int16_t>(at == std::string::npos ? 0 : at + 1));
 }
 

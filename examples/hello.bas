@@ -1,0 +1,2 @@
+REM The first program: one line in the window (and on stdout).
+PRINT "Hello, world!"

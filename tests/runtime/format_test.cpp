@@ -1,0 +1,141 @@
+// The plain parts of the run time on their own: number formatting and
+// parsing, file names, command lines and the script reader.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "runtime/exec.h"
+#include "runtime/file_names.h"
+#include "runtime/format.h"
+#include "shell/script.h"
+#include "tests/runtime/run_harness.h"
+
+namespace corvane::runtime {
+namespace {
+
+TEST(Format, UsingReshapesNumbers) {
+  struct Case {
+    const char *number, *format, *expect;
+  } cases[] = {
+      {"3.141590", "##.##", " 3.14"},
+      {"-3.141590", "##.##", "-3.14"},
+      {"123.400002", "##.##", "23.40"},  // extra digits are dropped, no rounding
+      {"5", "##.##", " 5.00"},
+      {"-5", "###", " -5"},
+      {"-123", "###", "123"},  // no blank left for the sign
+      {"1234.500000", "#,###.##", "1,234.50"},
+      {"12.500000", "#,###.##", "   12.50"},
+      {"0.999999", "#.#", "0.9"},
+      {"7", "$###", "   7"},
+      {"7", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(applyUsing(c.number, c.format), c.expect) << c.number << " " << c.format;
+  // Formats longer than 39 characters are used whole.
+  EXPECT_EQ(applyUsing("42", std::string(60, '#')), std::string(58, ' ') + "42");
+}
+
+TEST(Format, NumbersAsPrintWritesThem) {
+  uint16_t w[4] = {};
+  auto put = [&](auto v) { std::memcpy(w, &v, sizeof v); };
+  put(int16_t{-5});
+  EXPECT_EQ(formatValue(1, w), "-5");
+  put(int32_t{70000});
+  EXPECT_EQ(formatValue(2, w), "70000");
+  put(1.5f);
+  EXPECT_EQ(formatValue(3, w), "1.500000");
+  put(-0.0000004);
+  EXPECT_EQ(formatValue(4, w), "-0.000000");
+  put(1e300);
+  std::string big = formatValue(4, w);
+  EXPECT_EQ(big.size(), 301u + 7u);
+  EXPECT_EQ(big.substr(0, 4), "1000");
+  EXPECT_EQ(formatValue(6, w), "");
+}
+
+TEST(Format, ValTakesItsGrammarOnly) {
+  struct Case {
+    const char* text;
+    double expect;
+  } cases[] = {
+      {"  -1.5e2xyz", -150}, {"+3", 3},     {".5", 0.5},   {"5.", 5},     {"1e", 1},
+      {"1e+", 1},            {"2E-1", 0.2}, {"1,5", 1},    {"-", 0},      {".", 0},
+      {"inf", 0},            {"nan", 0},    {"0x10", 0},   {"", 0},       {"\t\n 7", 7},
+      {"1e400", DBL_MAX},    {"-1e400", -DBL_MAX},         {"1e-400", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseDouble(c.text), c.expect) << c.text;
+  EXPECT_EQ(parseReal("1e39"), FLT_MAX);
+  EXPECT_EQ(parseReal("-1e39"), -FLT_MAX);
+  EXPECT_EQ(parseReal("0.1"), 0.1f);
+
+  EXPECT_EQ(parseInteger("70000"), 4464);
+  EXPECT_EQ(parseInteger("abc"), 0);
+  EXPECT_EQ(parseInteger(" -12x"), -12);
+  EXPECT_EQ(parseInteger("99999999999"), -6145);  // its low 16 bits
+  EXPECT_EQ(parseLong("99999999999"), 1215752191);
+  EXPECT_EQ(parseLong("-2147483648"), INT32_MIN);
+}
+
+TEST(FileNames, DosNamesFindLinuxFiles) {
+  corvane::testing::RunFolder folder;
+  folder.write("Data/Words.TXT", "x");
+  const std::string dir = folder.path();
+  EXPECT_EQ(hostPath("C:" + dir + "\\DATA\\words.txt"), dir + "/Data/Words.TXT");
+  EXPECT_EQ(hostPath(dir + "/data/new.txt"), dir + "/Data/new.txt");  // a new file as written
+  EXPECT_EQ(hostPath(dir + "/none/Words.TXT"), dir + "/none/Words.TXT");
+  EXPECT_EQ(hostPath("caf\xE9.txt"), "caf\xC3\xA9.txt");
+  EXPECT_EQ(hostPath("a\\b"), "a/b");
+  EXPECT_EQ(programPath("/tmp/caf\xC3\xA9\xE2\x98\x83"), "/tmp/caf\xE9?");
+}
+
+TEST(CommandLines, SplitAtBlanksWithQuotes) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(splitCommandLine("touch a  b"), (V{"touch", "a", "b"}));
+  EXPECT_EQ(splitCommandLine("p \"a b\" c\"d e\""), (V{"p", "a b", "cd e"}));
+  EXPECT_EQ(splitCommandLine("p \"\""), (V{"p", ""}));
+  EXPECT_EQ(splitCommandLine("x; rm -rf y"), (V{"x;", "rm", "-rf", "y"}));
+}
+
+}  // namespace
+}  // namespace corvane::runtime
+
+namespace corvane::shell {
+namespace {
+
+TEST(ScriptReader, ReadsActionsAndNamesTheLineOfAMistake) {
+  Script s;
+  std::string error;
+  ASSERT_TRUE(s.parse("# answers\n\n  type  two words \r\nanswer 6\ntype\n", "s.txt", &error)) << error;
+  ScriptAction a;
+  std::ostringstream err;
+  ASSERT_EQ(s.deliver(ActionKind::InputDialog, "input dialog", err, &a), Script::Delivery::Taken);
+  EXPECT_EQ(a.argument, " two words ");
+  EXPECT_EQ(a.line, 3);
+  // The next action is for a message box: the input dialog takes its default.
+  EXPECT_EQ(s.deliver(ActionKind::InputDialog, "input dialog", err, &a), Script::Delivery::Mismatch);
+  EXPECT_EQ(err.str(), "script: answer 6 does not fit the open input dialog\n");
+  ASSERT_EQ(s.deliver(ActionKind::MessageBox, "message box", err, &a), Script::Delivery::Taken);
+  EXPECT_EQ(a.number, 6);
+  ASSERT_EQ(s.deliver(ActionKind::InputDialog, "input dialog", err, &a), Script::Delivery::Taken);
+  EXPECT_EQ(a.argument, "");
+  EXPECT_EQ(s.deliver(ActionKind::MessageBox, "message box", err, &a), Script::Delivery::Exhausted);
+
+  struct Bad {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"type x\nclick 1 2\n", "s.txt:2: unknown action 'click'"},
+      {"answer 8\n", "s.txt:1: answer takes a button value from 1 (OK) to 7 (No)"},
+      {"answer\n", "s.txt:1: answer takes a button value from 1 (OK) to 7 (No)"},
+      {"Type x\n", "s.txt:1: unknown action 'Type'"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_FALSE(s.parse(b.text, "s.txt", &error));
+    EXPECT_EQ(error, b.error);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::shell
