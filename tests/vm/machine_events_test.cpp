@@ -210,6 +210,34 @@ TEST_P(EventTest, DispatchRunsTheHandlerWithItsParameterAndCode) {
   EXPECT_EQ(image->entryOffset, 0u);
 }
 
+// A handler that interrupts a statement and sets the error value gives the
+// interrupted run its own value back; between runs its value stays.
+TEST_P(EventTest, AnInterruptedRunGetsItsErrorValueBack) {
+  m->pump.interval = 1;
+  uint16_t seen = a.var();
+  runtime.procedure = [&](MachineState& mm, PcodeInstruction ins) -> uint16_t {
+    if (ins.operand() == 1) mm.errorValue = 2;  // the interrupted statement fails
+    if (ins.operand() == 2) mm.errorValue = 0;  // the handler's statement succeeds
+    if (ins.operand() == 3) mm.image.data[seen] = mm.errorValue;  // IF ERROR%()
+    return 0;
+  };
+  a.emit(OP_PRO, 0, 0, 1);
+  a.emit(OP_PRO, 0, 0, 3);
+  a.stop();
+  uint16_t handler = a.here();
+  a.emit(OP_PRO, 0, 0, 2);
+  a.stop();
+  a.img.registerEventHandler(-300, handler);
+  onProcess = [&] {
+    if (m->ip == 1) dispatchEvent(*m, -300, 0);  // between the two statements
+  };
+  run();
+  EXPECT_EQ(integer(seen), 2);
+  EXPECT_EQ(m->errorValue, 2);
+  dispatchEvent(*m, -300, 0);  // no run to interrupt
+  EXPECT_EQ(m->errorValue, 0);
+}
+
 TEST_P(EventTest, RepeatedHandlerRunsDoNotExhaustTheStack) {
   uint16_t hits = a.var();
   a.stop();

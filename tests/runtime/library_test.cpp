@@ -1,0 +1,144 @@
+// The run-time library in-process, under a test host and a qwin of test
+// functions: what every statement leaves on the stack, and what a run
+// leaves to the next.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include <memory>
+#include <string>
+
+#include "compiler/compiler.h"
+#include "compiler/driver.h"
+#include "platform/charset.h"
+#include "runtime/library.h"
+#include "tests/runtime/run_harness.h"
+#include "vm/machine.h"
+
+namespace corvane::runtime {
+namespace {
+
+std::string printed;  // what QWINPRINT received
+
+QwinExports testQwin() {
+  QwinExports q;
+  q.print = [](uint16_t, const char* text) { printed += text; };
+  q.clearWindow = [](uint16_t) {};
+  q.ansiUpper = [](char* t) {
+    for (char* p = t; *p; ++p) *p = static_cast<char>(charset::ansiUpper(static_cast<uint8_t>(*p)));
+    return t;
+  };
+  q.ansiLower = q.ansiUpper;
+  q.oemToAnsi = [](const char* s, char* d) { std::strcpy(d, s); };
+  q.ansiToOem = q.oemToAnsi;
+  q.getVersion = [] { return uint32_t{0x0A03}; };
+  return q;
+}
+
+struct TestHost : RuntimeHost {
+  uint16_t mainWindow() const override { return 1; }
+  bool input(MachineState&, std::string_view, std::string* text, int) override {
+    *text = "12";
+    return true;
+  }
+};
+
+struct Silent : MessageBoxes {
+  int show(std::string_view, std::string_view, uint16_t style) override { return defaultAnswer(style); }
+};
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  corvane::testing::RunFolder folder;
+  QwinExports qwin = testQwin();
+  TestHost host;
+  Silent boxes;
+  StandardLibrary library{host, qwin};
+  std::unique_ptr<ProgramImage> image = std::make_unique<ProgramImage>();
+  std::unique_ptr<compiler::ErrorBlock> block = std::make_unique<compiler::ErrorBlock>();
+  std::unique_ptr<MachineState> m = std::make_unique<MachineState>(*image);
+
+  void SetUp() override {
+    printed.clear();
+    m->attachRuntime(&library);
+    m->attachBoxes(&boxes);
+  }
+  void compile(const std::string& text) {
+    compiler::Compiler c(*image, *block);
+    c.options.programName = folder.path("TEST");
+    compiler::compileProgram(c, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    ASSERT_TRUE(compiler::compileSucceeded(c)) << "error " << block->entry(0).number << " line "
+                                                << block->entry(0).line;
+  }
+  void run() {
+    startProgram(*m);
+    EXPECT_EQ(m->lastRunEnd(), RunEnd::Instruction);
+  }
+};
+
+// Every statement pops what it takes and pushes what its code stores, also
+// those whose parts come later.
+TEST_F(LibraryTest, EveryStatementLeavesTheStackAsItFoundIt) {
+  compile(
+      "RECTYPE T\nRECVAR K%, N$ 4\nENDREC\nRECORD T R\n"
+      "RECTYPE REGS\nRECVAR AX%, BX%, CX%, DX%, SI%, DI%, CF%\nENDREC\nRECORD REGS RG\nDIM M$(3)\n"
+      "PRINT \"a\", 1; 2.5 : PRINT USING \"##\"; 3, : LPRINT \"p\" : WRITE 1; \"w\"\n"
+      "INPUT \"n\", 0, N% : LINE INPUT \"l\", 0, L$ : INPUT \"x\", 0, X#\n"
+      "OPEN \"O\", #1, \"f.txt\" : PRINT #1, 1, \"a\" : WRITE #1, 2; \"b\" : CLOSE #1\n"
+      "OPEN \"I\", #1, \"f.txt\" : INPUT #1, A%, B$, C, D$ : LINE INPUT #1, E$ : CLOSE #1\n"
+      "OPEN \"R\", #2, \"r.dat\", T : PUT #2, 1, R : GET #2, 1, R : CLOSE #2 : OPEN \"r\", #3, \"r.dat\"\n"
+      "S$ = \"abc\" : SET$ S$, 1, \"x\" : INSERT$ S$, 1, \"y\" : DELETE$ S$, 1, 1\n"
+      "ERASE \"none\" : RENAME \"a\", \"b\" : GETDIR G$ : CHDIR \".\" : EXEC \"true\", \"\", 1\n"
+      "INTERRUPT 33, RG : EDITOR \"e\" : X& = _USER.MessageBeep(0) : Y& = _K.F(VAR N%, 2)\n"
+      "CLS : LOCATE 1, 2 : COLOUR 4 : MOVETO 1, 2 : LINETO 3, 4, 2 : RECT 5, 6 : ARC 1, 2, 3\n"
+      "PIE 1, 2, 3, 1 : ELLIPSE 1, 2, 3, 4 : STYLE 1, 2, 3 : FONT 1, 2, 3, 4, 5 : BITMAP \"b\"\n"
+      "MAPMODE 1 : CURSOR 2 : SIZE 1, 2, 3, 4 : SHOW 1, \"x\" : TIMER 0 : MOUSE B%, X1%, Y1%\n"
+      "MESSAGEBOX \"t\", \"c\", 213, A% : MENU M$ : MENUITEM 101, 0, 1 : DLGITEM 5, T$\n"
+      "DLGITEM 5, 1, 2, 6, \"x\" : FORM R, \"P;N;\", F% : FORM R, \"P;\", G%, 2, 4 : FILES \"d\", \"f\", F$\n"
+      "CLIP GET \"c\" : CLIP PUT \"c\" : TRACE ON : TRACE OFF : TRACE A%, \"s\"; 2.5\n"
+      "OPENCOMM \"COM1\" : CLOSECOMM : WRITECOMM \"w\" : READCOMM C$\n"
+      "DDE \"INIT\", \"a|b\", H% : DDE \"INFO\", K%, W%, E$ : DDE \"ACK\", 1 : DDE \"TERM\", H%\n"
+      "DDE \"REQ\", H%, \"i\", Q$ : DDE \"DATA\", H%, \"i\", \"t\" : DDE \"ADVISE\", H%, \"i\", 1\n"
+      "DBCREATE \"p\", T : DBOPEN #1, \"p\" : DBOPEN #2, \"q\", 1 : DBCLOSE #2\n"
+      "DBWRITE #1, R : DBFIND #1, \"^\", R : DBMODE #1, * : DBMODE #1, \"x\" : DBDELETE #1\n"
+      "DBBROWSE #1, A% : DBBROWSE #1, B%, \"k\", \"f\", 2, 5, 9\n");
+  library.runStarting(*m);
+  // Run it from a folder of its own: it writes files.
+  std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder.path());
+  run();
+  std::filesystem::current_path(here);
+  EXPECT_EQ(m->sp, MachineState::kStackTop);
+  // The main window and the printer page.
+  EXPECT_EQ(printed, "a        12.500000\n 3       p\n1,\"w\"\n");
+}
+
+int openDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// A file that a run leaves open is written out when the run ends, and
+// closed when the next run starts.
+TEST_F(LibraryTest, ARunStartClosesTheFilesOfTheLastRun) {
+  compile("OPEN \"A\", #1, \"" + folder.path("log.txt") + "\"\nPRINT #1, \"run\"\n");
+  const int before = openDescriptors();
+  run();
+  EXPECT_EQ(folder.read("log.txt"), "run\r\n");
+  EXPECT_EQ(openDescriptors(), before + 1);
+  run();
+  EXPECT_EQ(openDescriptors(), before + 1);
+  EXPECT_EQ(folder.read("log.txt"), "run\r\nrun\r\n");
+  EXPECT_TRUE(library.closeFiles());
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace corvane::runtime
