@@ -22,6 +22,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "qdbserv/convert.h"
@@ -420,14 +421,34 @@ QDB_API uint32_t QDBDATETOKEY(const char* text, char* key) {
   });
 }
 
+// Every export of the list has the type its entry names, and the numbers
+// are those of the export count without gaps or repeats.
+#define QDB_CHECK_TYPE(number, name, type) \
+  static_assert(std::is_same_v<decltype(&name), type>, #name " does not have the type " #type);
+QDB_EXPORT_LIST(QDB_CHECK_TYPE)
+#undef QDB_CHECK_TYPE
+
+namespace {
+constexpr bool numbersRunWithoutGaps() {
+  bool seen[QDB_EXPORT_COUNT] = {};
+#define QDB_SEE(number, name, type) \
+  if ((number) < 1 || (number) >= QDB_EXPORT_COUNT || seen[number]) return false; \
+  seen[number] = true;
+  QDB_EXPORT_LIST(QDB_SEE)
+#undef QDB_SEE
+  return true;
+}
+static_assert(numbersRunWithoutGaps(), "the export numbers must run from 1 without gaps");
+}  // namespace
+
 QDB_API const QdbExportTable* QDBEXPORTS(void) {
-  static const QdbExportTable table = {
-      QDB_EXPORT_COUNT,
-      {nullptr, proc(WEP), proc(QDBICREAT), proc(QDBCREAT), proc(QDBIOPEN), proc(QDBOPEN), proc(QDBICLOSE),
-       proc(QDBCLOSE), proc(QDBREWIND), proc(QDBFWD), proc(QDBNKEY), proc(QDBPKEY), proc(QDBTKEY),
-       proc(QDBPUTRK), proc(QDBPUTR), proc(QDBGETRK), proc(QDBGETR), proc(QDBDELETE), proc(QDBAKEY),
-       proc(QDBRMVKEY), proc(QDBGETF), proc(QDBKEXPR), proc(QDBATOFLD), proc(QDBFLDTOA), proc(QDBATOKEY),
-       proc(QDBKEYTOA), proc(QDBSIZE), proc(QDBDATETOKEY)}};
+  static const QdbExportTable table = [] {
+    QdbExportTable t = {QDB_EXPORT_COUNT, {}};
+#define QDB_ENTRY(number, name, type) t.proc[number] = proc(name);
+    QDB_EXPORT_LIST(QDB_ENTRY)
+#undef QDB_ENTRY
+    return t;
+  }();
   return &table;
 }
 

@@ -78,15 +78,16 @@ class Exports : public testing::Test {
 };
 
 TEST_F(Exports, TableHoldsEveryExportUnderItsNumber) {
-  const char* names[] = {nullptr,     "WEP",      "QDBICREAT", "QDBCREAT", "QDBIOPEN", "QDBOPEN",  "QDBICLOSE",
-                         "QDBCLOSE",  "QDBREWIND", "QDBFWD",   "QDBNKEY",  "QDBPKEY",  "QDBTKEY",  "QDBPUTRK",
-                         "QDBPUTR",   "QDBGETRK", "QDBGETR",   "QDBDELETE", "QDBAKEY", "QDBRMVKEY", "QDBGETF",
-                         "QDBKEXPR",  "QDBATOFLD", "QDBFLDTOA", "QDBATOKEY", "QDBKEYTOA", "QDBSIZE", "QDBDATETOKEY"};
-  static_assert(sizeof names / sizeof names[0] == QDB_EXPORT_COUNT);
   ASSERT_EQ(api().table->count, static_cast<uint32_t>(QDB_EXPORT_COUNT));
   EXPECT_EQ(api().table->proc[0], nullptr);
-  for (int n = 1; n < QDB_EXPORT_COUNT; ++n)
-    EXPECT_EQ(reinterpret_cast<void*>(api().table->proc[n]), dlsym(api().handle, names[n])) << names[n];
+  int listed = 0;
+#define QDB_CHECK_ENTRY(number, name, type)                                                     \
+  ++listed;                                                                                     \
+  EXPECT_NE(dlsym(api().handle, #name), nullptr) << #name;                                      \
+  EXPECT_EQ(reinterpret_cast<void*>(api().table->proc[number]), dlsym(api().handle, #name)) << #name;
+  QDB_EXPORT_LIST(QDB_CHECK_ENTRY)
+#undef QDB_CHECK_ENTRY
+  EXPECT_EQ(listed, QDB_EXPORT_COUNT - 1);
 }
 
 TEST_F(Exports, WepIsItsOwn) {
