@@ -1,5 +1,5 @@
 // The byte layouts of the table file (.dbf) and the index file (.ndx), and
-// the little-endian helpers that read and write their numbers.
+// the little-endian numbers in them.
 //
 // TABLE FILE (.dbf)
 //
@@ -77,6 +77,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/le_words.h"
+
 namespace qdb {
 
 // Table file.
@@ -146,24 +148,15 @@ inline constexpr size_t kRecord = 4;
 inline constexpr size_t kKey = 8;
 }  // namespace entry
 
-// Little-endian numbers.
-inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+// Little-endian numbers: the system's one reader and writer of words, and
+// the 8-byte doubles of numeric and date keys built on it.
+using corvane::readLe16;
+using corvane::readLe32;
+using corvane::writeLe16;
+using corvane::writeLe32;
+
 inline double getDouble(const uint8_t* p) {
-  uint64_t bits = static_cast<uint64_t>(get32(p)) | static_cast<uint64_t>(get32(p + 4)) << 32;
+  uint64_t bits = static_cast<uint64_t>(readLe32(p)) | static_cast<uint64_t>(readLe32(p + 4)) << 32;
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
@@ -171,8 +164,8 @@ inline double getDouble(const uint8_t* p) {
 inline void putDouble(uint8_t* p, double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
-  put32(p, static_cast<uint32_t>(bits));
-  put32(p + 4, static_cast<uint32_t>(bits >> 32));
+  writeLe32(p, static_cast<uint32_t>(bits));
+  writeLe32(p + 4, static_cast<uint32_t>(bits >> 32));
 }
 
 }  // namespace qdb

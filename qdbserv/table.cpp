@@ -86,8 +86,8 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
   }
   bytes[table_header::kVersion] = memo ? kVersionMemo : kVersionPlain;
   todayForHeader(&bytes[table_header::kYear], &bytes[table_header::kMonth], &bytes[table_header::kDay]);
-  put16(&bytes[table_header::kHeaderLength], static_cast<uint32_t>(headerLength));
-  put16(&bytes[table_header::kRecordLength], static_cast<uint32_t>(sum + 1));
+  writeLe16(&bytes[table_header::kHeaderLength], static_cast<uint16_t>(headerLength));
+  writeLe16(&bytes[table_header::kRecordLength], static_cast<uint16_t>(sum + 1));
   bytes[headerLength - 2] = kHeaderEnd;
   bytes[headerLength - 1] = 0x00;
   bytes[headerLength] = kEndOfFile;
@@ -96,7 +96,7 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
   if (!s.isOk() || !memo) return s;
   // Other tools refuse a memo table without its memo file: write an empty one.
   uint8_t block[kMemoBlockSize] = {};
-  put32(block, 1);
+  writeLe32(block, 1);
   return writeWhole(fs, memoPathFor(path), block, sizeof block, QDB_X_MEMO_FILE, QDB_X_MEMO_WRITE);
 }
 
@@ -132,7 +132,7 @@ Status Table::open(FileSystem& fs, const std::string& path, std::unique_ptr<Tabl
                   (fieldCount < kMaxFields ? 1 : 0);
   if (have < needed) return fail(Status::failure(QDB_X_TABLE_SHORT));
 
-  t->count_ = get32(&head[table_header::kRecordCount]);
+  t->count_ = readLe32(&head[table_header::kRecordCount]);
   t->year_ = head[table_header::kYear];
   t->month_ = head[table_header::kMonth];
   t->day_ = head[table_header::kDay];
@@ -149,10 +149,10 @@ Status Table::open(FileSystem& fs, const std::string& path, std::unique_ptr<Tabl
     sum += f.length;
     t->fields_.push_back(std::move(f));
   }
-  if (get16(&head[table_header::kRecordLength]) != sum + 1)
+  if (readLe16(&head[table_header::kRecordLength]) != sum + 1)
     return fail(Status(QDB_R_NOT_TABLE, QDB_X_TABLE_RECORD_LENGTH));
   t->recordLength_ = sum + 1;
-  t->headerLength_ = get16(&head[table_header::kHeaderLength]);
+  t->headerLength_ = readLe16(&head[table_header::kHeaderLength]);
   // A count of records that the file cannot hold would send appends far past
   // its end: such a header is refused.
   const uint64_t end = static_cast<uint64_t>(t->headerLength_) + static_cast<uint64_t>(t->count_) * t->recordLength_;
@@ -277,7 +277,7 @@ Status Table::close() {
   if (headerDirty_) {
     uint8_t stamp[7];
     todayForHeader(&stamp[0], &stamp[1], &stamp[2]);
-    put32(&stamp[3], count_);
+    writeLe32(&stamp[3], count_);
     if (!file_->seek(table_header::kYear)) {
       result = Status::failure(QDB_X_CLOSE_SEEK);
     } else if (file_->write(stamp, sizeof stamp) != static_cast<long>(sizeof stamp)) {

@@ -80,9 +80,9 @@ TEST(TableCreate, FileLayout) {
     const auto& b = fs.bytes("a.dbf");
     ASSERT_EQ(b.size(), c.fileSize);
     EXPECT_EQ(b[0], c.version);
-    EXPECT_EQ(qdb::get32(&b[4]), 0u);
-    EXPECT_EQ(qdb::get16(&b[8]), c.headerLength);
-    EXPECT_EQ(qdb::get16(&b[10]), c.recordLength);
+    EXPECT_EQ(qdb::readLe32(&b[4]), 0u);
+    EXPECT_EQ(qdb::readLe16(&b[8]), c.headerLength);
+    EXPECT_EQ(qdb::readLe16(&b[10]), c.recordLength);
     EXPECT_EQ(b[c.fileSize - 3], 0x0D);
     EXPECT_EQ(b[c.fileSize - 2], 0x00);
     EXPECT_EQ(b[c.fileSize - 1], 0x1A);
@@ -100,7 +100,7 @@ TEST(TableCreate, FileLayout) {
   ASSERT_TRUE(fs.exists("a.dbt"));
   const auto& memo = fs.bytes("a.dbt");
   ASSERT_EQ(memo.size(), 512u);
-  EXPECT_EQ(qdb::get32(memo.data()), 1u);
+  EXPECT_EQ(qdb::readLe32(memo.data()), 1u);
   EXPECT_FALSE(fs.exists("t.dbt"));
 }
 
@@ -152,7 +152,7 @@ TEST(TableRecords, AppendsCollectAndEndWithEofAndToday) {
   EXPECT_EQ(t->size(), 5u) << "the size counts records still in the buffer";
   EXPECT_EQ(fs.writes, writesBefore) << "nothing written before the buffer fills";
   ASSERT_TRUE(t->close().isOk());
-  EXPECT_EQ(qdb::get32(&b[4]), 5u);
+  EXPECT_EQ(qdb::readLe32(&b[4]), 5u);
   EXPECT_EQ(b.size(), 66u + 5 * 11 + 1);
   EXPECT_EQ(b.back(), 0x1A);
   uint8_t y, m, d;
@@ -401,12 +401,12 @@ TEST(TableFaults, CountBeyondTheFileIsRefused) {
   auto t = tableWith(fs, 3);
   ASSERT_TRUE(t->close().isOk());
   auto& b = fs.bytes("t.dbf");
-  qdb::put32(&b[4], 4);
+  qdb::writeLe32(&b[4], 4);
   EXPECT_EQ(Table::open(fs, "t.dbf", &t), Status(2, 206));
-  qdb::put32(&b[4], 0xFFFFFFF0u);
+  qdb::writeLe32(&b[4], 0xFFFFFFF0u);
   EXPECT_EQ(Table::open(fs, "t.dbf", &t), Status(2, 206));
   // Records past the count (a count left behind by a crash) stay harmless.
-  qdb::put32(&b[4], 2);
+  qdb::writeLe32(&b[4], 2);
   t = openTable(fs, "t.dbf");
   EXPECT_EQ(readText(*t, 3), "<3/401>");
   ASSERT_TRUE(putText(*t, 3, "NEW").isOk());

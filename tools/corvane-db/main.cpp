@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/le_words.h"
 #include "tools/corvane-db/library.h"
 #include "tools/corvane-db/messages.h"
 
@@ -365,7 +366,7 @@ int cmdInfo(const std::vector<std::string>& args) {
   std::snprintf(line, sizeof line, "updated: %04d-%02u-%02u", 1900 + head[1], t.month, t.day);
   out.line(line);
   out.line("records: " + std::to_string(count));
-  out.line("header length: " + std::to_string(head[8] | head[9] << 8));
+  out.line("header length: " + std::to_string(corvane::readLe16(&head[8])));
   out.line("record length: " + std::to_string(t.recordSize + 1));
   out.line("fields: " + std::to_string(t.fieldCount));
   for (int i = 0; i < t.fieldCount; ++i) {
