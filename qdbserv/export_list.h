@@ -36,6 +36,7 @@
   X(24, QDBATOKEY, QdbAToKeyFn)       \
   X(25, QDBKEYTOA, QdbKeyToAFn)       \
   X(26, QDBSIZE, QdbSizeFn)           \
-  X(27, QDBDATETOKEY, QdbDateToKeyFn)
+  X(27, QDBDATETOKEY, QdbDateToKeyFn) \
+  X(28, QDBFNAME, QdbFNameFn)
 
 #endif /* QDBSERV_EXPORT_LIST_H */

@@ -18,6 +18,7 @@
 //   result 1 with extended code 9999.
 // - All state is one Database over the system's files, shared by every
 //   caller; one caller at a time.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -326,14 +327,28 @@ QDB_API uint32_t QDBGETF(uint16_t table, uint16_t* recordSize, uint8_t* month, u
     if (fieldCount != nullptr) *fieldCount = static_cast<uint8_t>(defs.size());
     if (fields != nullptr) {
       for (size_t i = 0; i < defs.size(); ++i) {
+        // The entry keeps its layout: the first 10 characters and a NUL.
         QdbFieldDesc d {};
-        std::memcpy(d.name, defs[i].name.data(), defs[i].name.size());
+        std::memcpy(d.name, defs[i].name.data(), std::min(defs[i].name.size(), sizeof d.name - 1));
         d.type = defs[i].type;
         d.length = static_cast<uint8_t>(defs[i].length);
         d.decimals = static_cast<uint8_t>(defs[i].decimals);
         fields[i] = d;
       }
     }
+    return Status::ok();
+  });
+}
+
+QDB_API uint32_t QDBFNAME(uint16_t table, int16_t field, char* name) {
+  return qdb::guarded([&] {
+    qdb::Table* t = database().table(table);
+    if (t == nullptr) return Status::failure(QDB_X_TABLE_HANDLE);
+    const auto& defs = t->fields();
+    if (field < 1 || static_cast<size_t>(field) > defs.size()) return Status::failure(QDB_X_FIELD_NUMBER);
+    if (name == nullptr) return Status::failure(QDB_X_TEXT_AREA);
+    const std::string& n = defs[static_cast<size_t>(field) - 1].name;
+    std::memcpy(name, n.c_str(), n.size() + 1);
     return Status::ok();
   });
 }

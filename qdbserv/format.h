@@ -9,7 +9,11 @@
 //                                    ^ header length counts 0D and 00; files
 //                                      written by other tools may lack the 00,
 //                                      so records start at the header length
-//                                      the file gives.
+//                                      the file gives. A header length that
+//                                      does not reach past the 0D, or reaches
+//                                      beyond the 32 bytes from the 0D on, is
+//                                      refused: records would lie over the
+//                                      descriptors or past them.
 //
 // Table header:
 //   OFFSET  SIZE  DESCRIPTION
@@ -24,8 +28,11 @@
 //
 // Field descriptor (one per field, from offset 32):
 //   OFFSET  SIZE  DESCRIPTION
-//   0       11    field name, at most 10 characters, zero-filled
-//   11      1     type letter: C, N, D, L or M
+//   0       11    field name, zero-filled; written with at most 10
+//                 characters, read with all 11 (other tools fill all 11
+//                 bytes without a NUL)
+//   11      1     type letter: C, N, D, L or M; other tools also write F
+//                 (floating numeric, right-aligned text like N)
 //   12      4     zero
 //   16      1     field length in bytes
 //   17      1     decimal count (N only, else 0)

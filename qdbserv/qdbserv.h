@@ -51,7 +51,7 @@ extern "C" {
 
 /* The 14-byte field entry of QDBCREAT and QDBGETF. */
 typedef struct QdbFieldDesc {
-  char name[11];     /* NUL-terminated, at most 10 characters */
+  char name[11];     /* NUL-terminated, at most 10 characters (QDBFNAME: all) */
   char type;         /* C, N, D, L or M (either case on input) */
   uint8_t length;
   uint8_t decimals;
@@ -61,7 +61,7 @@ typedef struct QdbFieldDesc {
 enum {
   QDB_R_OK = 0,
   QDB_R_FAILURE = 1,        /* argument, handle, slot, memory, open, seek, read */
-  QDB_R_NOT_TABLE = 2,      /* file is not a table of this format (204-206) */
+  QDB_R_NOT_TABLE = 2,      /* file is not a table of this format (204-207) */
   QDB_R_RANGE = 3,          /* record number out of range */
   QDB_R_WRITE = 4,          /* a write failed or came out short */
   QDB_R_BAD_INDEX = 5,      /* index header or key expression unreadable */
@@ -85,9 +85,12 @@ enum {
   QDB_X_TABLE_SLOTS = 201, QDB_X_TABLE_OPEN = 202, QDB_X_TABLE_SHORT = 203,
   QDB_X_TABLE_VERSION = 204, QDB_X_TABLE_RECORD_LENGTH = 205,
   QDB_X_TABLE_COUNT = 206,       /* more records counted than the file holds */
+  QDB_X_TABLE_HEADER_LENGTH = 207, /* header length not that of the descriptors */
+  QDB_X_TABLE_FIELDS = 208,      /* more fields than the engine takes (128) */
   /* table close */
   QDB_X_CLOSE_SEEK = 301, QDB_X_CLOSE_WRITE = 302, QDB_X_CLOSE_FILE = 303,
   QDB_X_TABLE_HANDLE = 390,
+  QDB_X_FIELD_NUMBER = 391,      /* QDBFNAME: no field of that number */
   /* records */
   QDB_X_READ_RANGE = 401, QDB_X_READ_SEEK = 402, QDB_X_READ_READ = 403,
   QDB_X_PUT_RANGE = 501,
@@ -146,7 +149,7 @@ enum {
 };
 
 /* Fixed export numbers from the export list: entry N of the export table is
- * export N (QDB_WEP = 1 ... QDB_QDBDATETOKEY = 27); entry 0 is empty. */
+ * export N (QDB_WEP = 1 ... QDB_QDBFNAME = 28); entry 0 is empty. */
 enum {
 #define QDB_EXPORT_NUMBER(number, name, type) QDB_##name = number,
   QDB_EXPORT_LIST(QDB_EXPORT_NUMBER)
@@ -174,9 +177,12 @@ QDB_API const QdbExportTable* QDBEXPORTS(void);
  *   10 whatever is given; M also writes an empty .dbt beside the table);
  *   field lengths 4000 at most in all.
  * QDBOPEN (name, handle): opens a table; *handle is its handle, 0 when the
- *   open fails. A file whose version byte or record length do not make a
- *   table of this format, or whose record count it cannot hold, is refused
- *   with result 2.
+ *   open fails. A file whose version byte, header length or record length
+ *   do not make a table of this format, or whose record count it cannot
+ *   hold, is refused with result 2; one of more than 128 fields with result
+ *   1 and QDB_X_TABLE_FIELDS. The header length must hold the descriptors
+ *   and their 0x0D terminator and end in the 32 bytes from the terminator
+ *   on: anything else could put records over the descriptors.
  * QDBCLOSE (table): writes the buffered records and, when anything was
  *   written, the header's date and record count, then closes. When writing
  *   the records fails (result 4) they are lost and the table stays open; a
@@ -200,6 +206,10 @@ QDB_API const QdbExportTable* QDBEXPORTS(void);
  *   room for every field and is refused (QDB_X_FIELD_LIST_AREA) for tables
  *   of more than 50. `unused` stands where the header's year would go: it
  *   is neither read nor written and may be null.
+ * QDBFNAME (table, field, name): the whole name of field `field` (counted
+ *   from 1) as the file holds it, up to 11 characters (other tools fill all
+ *   11 name bytes) and a NUL: `name` needs 12 bytes. Result 1 with
+ *   QDB_X_FIELD_NUMBER for a field number out of range.
  */
 typedef int16_t (*QdbWepFn)(int16_t code);
 typedef uint32_t (*QdbCreatFn)(const char* name, int16_t fieldCount, const QdbFieldDesc* fields);
@@ -211,6 +221,8 @@ typedef uint32_t (*QdbRecordFn)(uint16_t table, uint32_t record);
 typedef uint32_t (*QdbSizeFn)(uint16_t table, uint32_t* count);
 typedef uint32_t (*QdbGetFFn)(uint16_t table, uint16_t* recordSize, uint8_t* month, uint8_t* day,
                               void* unused, uint8_t* fieldCount, QdbFieldDesc* fields);
+QDB_API uint32_t QDBFNAME(uint16_t table, int16_t field, char* name);
+typedef uint32_t (*QdbFNameFn)(uint16_t table, int16_t field, char* name);
 
 QDB_API int16_t WEP(int16_t code);
 QDB_API uint32_t QDBCREAT(const char* name, int16_t fieldCount, const QdbFieldDesc* fields);
@@ -222,6 +234,7 @@ QDB_API uint32_t QDBDELETE(uint16_t table, uint32_t record);
 QDB_API uint32_t QDBSIZE(uint16_t table, uint32_t* count);
 QDB_API uint32_t QDBGETF(uint16_t table, uint16_t* recordSize, uint8_t* month, uint8_t* day,
                          void* unused, uint8_t* fieldCount, QdbFieldDesc* fields);
+QDB_API uint32_t QDBFNAME(uint16_t table, int16_t field, char* name);
 
 /* ---- Indexes ---------------------------------------------------------------
  * QDBICREAT (name, expression, keyLength, keyType): writes a new index with
