@@ -1,4 +1,5 @@
-// The exported interface of qdbserv: one flat function per export.
+// The exported interface of qdbserv: one flat function per export and the
+// export table by number, made from QDB_EXPORT_LIST.
 //
 // Conventions of this file:
 // - Every export returns Status::packed(): result | extended << 16. Engine
