@@ -9,7 +9,9 @@
  *
  * Result convention: every export except WEP returns a 32-bit value whose low
  * 16 bits are the result code (QDB_R_*) and whose high 16 bits are the
- * extended code (QDB_X_*), meaningful only when the result is not 0.
+ * extended code (QDB_X_*), meaningful only when the result is not 0. No
+ * exception leaves an export: memory running out inside one gives result 1
+ * with QDB_X_WORK_AREA.
  *
  * Handles are nonzero 16-bit values naming one of 10 table slots or one of
  * 10 index slots; the two kinds never share a value.
