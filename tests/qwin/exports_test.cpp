@@ -69,7 +69,7 @@ TEST_F(ExportsTest, ServicesThroughTheTable) {
   char text[] = "stra\xDF" "e \xE4";
   EXPECT_EQ(bind<QwinAnsiCaseFn>("QANSIUPPER")(text), text);
   EXPECT_STREQ(text, "STRA\xDF" "E \xC4");
-  char dos[8];
+  char dos[sizeof text];
   bind<QwinCharsetFn>("QANSITOOEM")(text, dos);
   EXPECT_STREQ(dos, "STRA\xE1" "E \x8E");
   EXPECT_GE(bind<QwinGetVersionFn>("QGETVERSION")() & 0xFF, 3u);
