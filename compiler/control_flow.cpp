@@ -59,7 +59,7 @@ bool pushBlock1(Compiler& c, int32_t value) {
   ControlState& f = c.flow;
   if (!c.emit.codeGeneration) return true;
   if (f.depth1 >= kBlockStack1Size) {
-    reportError(c, 8010, kError);
+    reportError(c, E_BLOCKS_TOO_DEEP);
     return false;
   }
   f.stack1[static_cast<size_t>(f.depth1++)] = static_cast<uint16_t>(value);
@@ -76,7 +76,7 @@ bool pushBlock2(Compiler& c, int marker) {
   ControlState& f = c.flow;
   if (!c.emit.codeGeneration) return true;
   if (f.depth2 >= kBlockStack2Size) {
-    reportError(c, 8010, kError);
+    reportError(c, E_BLOCKS_TOO_DEEP);
     return false;
   }
   f.stack2[static_cast<size_t>(f.depth2++)] = static_cast<int16_t>(marker);
@@ -102,10 +102,10 @@ int checkBlockEnd(Compiler& c, int closing) {
   int opening = closing == S_ENDIF ? S_IF : closing == S_NEXT ? S_FOR : closing == S_WEND ? S_WHILE : S_REPEAT;
   if (marker == opening) return 0;
   switch (marker) {
-    case S_IF: reportError(c, 2500, kError); return -1;
-    case S_FOR: reportError(c, 2510, kError); return -1;
-    case S_WHILE: reportError(c, 2520, kError); return -1;
-    case S_REPEAT: reportError(c, 2530, kError); return -1;
+    case S_IF: reportError(c, E_IF_STILL_OPEN); return -1;
+    case S_FOR: reportError(c, E_FOR_STILL_OPEN); return -1;
+    case S_WHILE: reportError(c, E_WHILE_STILL_OPEN); return -1;
+    case S_REPEAT: reportError(c, E_REPEAT_STILL_OPEN); return -1;
     default: return c.emit.codeGeneration ? -1 : 0;
   }
 }
@@ -178,7 +178,7 @@ void condition(Compiler& c) {
 // The end of an IF or ELSEIF condition: THEN or the end of the line.
 bool conditionEnd(Compiler& c) {
   if (symbol(c) == S_THEN || symbol(c) == S_EOL) return true;
-  reportError(c, 2052, kError);
+  reportError(c, E_THEN_EXPECTED);
   return false;
 }
 
@@ -213,7 +213,7 @@ void compileIf(Compiler& c) {
 
 void compileElseif(Compiler& c) {
   if (c.flow.ifDepth < 1) {
-    reportError(c, 2402, kError);
+    reportError(c, E_ELSE_WITHOUT_IF);
     return;
   }
   int end = hiddenLabel(c, "if", c.flow.ifDepth);
@@ -230,7 +230,7 @@ void compileElseif(Compiler& c) {
 
 void compileElse(Compiler& c) {
   if (c.flow.ifDepth < 1) {
-    reportError(c, 2402, kError);
+    reportError(c, E_ELSE_WITHOUT_IF);
     return;
   }
   nextSymbol(c);
@@ -241,7 +241,7 @@ void compileElse(Compiler& c) {
 
 void compileEndif(Compiler& c) {
   if (c.flow.ifDepth < 1 && c.emit.codeGeneration) {
-    reportError(c, 2400, kError);
+    reportError(c, E_ENDIF_WITHOUT_IF);
     return;
   }
   if (checkBlockEnd(c, S_ENDIF) != 0) {
@@ -266,14 +266,14 @@ void compileFor(Compiler& c) {
   // an array or a record.
   int column = c.scan.tokenColumn;
   if (symbol(c) == S_REAL_NAME && c.scan.keywordRow < 0 && findRecordVariable(c) == K_RECORD_VAR) {
-    reportError(c, 2076, kError);
+    reportError(c, E_BAD_LOOP_VARIABLE);
     return;
   }
   if (declareVariable(c) != 0 || failed(c)) return;
   int variable = c.sym.entryIndex;
   const SymbolEntry v = *entryAt(c, variable);
   if (v.kind == S_STRING_NAME || v.count > 0) {
-    reportErrorAt(c, 2076, kError, column);
+    reportErrorAt(c, E_BAD_LOOP_VARIABLE, column);
     return;
   }
   pushBack(c);
@@ -282,7 +282,7 @@ void compileFor(Compiler& c) {
   int loopType = typeOfSymbol(v.kind);
 
   if (symbol(c) != S_TO && symbol(c) != S_DOWNTO) {
-    reportError(c, 2072, kError);
+    reportError(c, E_TO_EXPECTED);
     return;
   }
   int direction = symbol(c) == S_DOWNTO ? 1 : 0;
@@ -299,7 +299,7 @@ void compileFor(Compiler& c) {
   // A ':' ends the statement like the end of the line (what follows draws
   // the warning for extra text).
   if (symbol(c) != S_STEP && !atStatementEnd(c)) {
-    reportError(c, 2074, kError);
+    reportError(c, E_STEP_EXPECTED);
     return;
   }
   int step = hiddenVariable(c, "sfor", v.kind, true);
@@ -323,7 +323,7 @@ void compileFor(Compiler& c) {
 
 void compileNext(Compiler& c) {
   if (c.flow.forDepth < 1 && c.emit.codeGeneration) {
-    reportError(c, 2420, kError);
+    reportError(c, E_NEXT_WITHOUT_FOR);
     return;
   }
   nextSymbol(c);
@@ -370,7 +370,7 @@ void compileWhile(Compiler& c) {
 
 void compileWend(Compiler& c) {
   if (c.flow.whileDepth < 1 && c.emit.codeGeneration) {
-    reportError(c, 2430, kError);
+    reportError(c, E_WEND_WITHOUT_WHILE);
     return;
   }
   if (checkBlockEnd(c, S_WEND) == 0 && c.flow.whileDepth > 0) {
@@ -394,7 +394,7 @@ void compileRepeat(Compiler& c) {
 
 void compileUntil(Compiler& c) {
   if (c.flow.repeatDepth < 1 && c.emit.codeGeneration) {
-    reportError(c, 2440, kError);
+    reportError(c, E_UNTIL_WITHOUT_REPEAT);
     return;
   }
   if (checkBlockEnd(c, S_UNTIL) != 0) {
@@ -413,7 +413,7 @@ void compileUntil(Compiler& c) {
 
 void compileBreak(Compiler& c) {
   if (c.flow.loopDepth <= 0) {
-    reportError(c, 2600, kError);
+    reportError(c, E_BREAK_OUTSIDE_LOOP);
     return;
   }
   nextSymbol(c);
@@ -427,11 +427,11 @@ void compileBreak(Compiler& c) {
 void compileGoto(Compiler& c) {
   nextSymbol(c);
   if (c.scan.keywordRow >= 0) {
-    reportError(c, 2015, kError);
+    reportError(c, E_KEYWORD_AS_NAME);
     return;
   }
   if (symbol(c) != S_REAL_NAME) {
-    reportError(c, 2080, kError);
+    reportError(c, E_NAME_EXPECTED);
     return;
   }
   std::string name(tokenText(c));
@@ -450,7 +450,7 @@ void compileGoto(Compiler& c) {
 
 void compileLabel(Compiler& c) {
   if (c.scan.keywordRow >= 0) {
-    reportError(c, 2015, kError);
+    reportError(c, E_KEYWORD_AS_NAME);
     return;
   }
   std::string name(tokenText(c));
@@ -459,7 +459,7 @@ void compileLabel(Compiler& c) {
     index = createLabel(c, name, c.scan.lineNumber, -1);
     if (failed(c)) return;
   } else if (entryAt(c, index)->count > 0) {
-    reportError(c, 2300, kWarning);
+    reportError(c, E_LABEL_TWICE);
   } else {
     entryAt(c, index)->count = static_cast<int16_t>(-entryAt(c, index)->count);
   }
@@ -521,12 +521,12 @@ void compileEnd(Compiler& c) {
 
 // --- shared with the driver and ENDSUB ------------------------------------------------------------------
 
-int openBlockError(const Compiler& c) {
-  if (c.flow.ifDepth > 0) return 2410;
-  if (c.flow.forDepth > 0) return 2422;
-  if (c.flow.whileDepth > 0) return 2432;
-  if (c.flow.repeatDepth > 0) return 2442;
-  return 0;
+ErrorCode openBlockError(const Compiler& c) {
+  if (c.flow.ifDepth > 0) return E_IF_NOT_CLOSED;
+  if (c.flow.forDepth > 0) return E_FOR_NOT_CLOSED;
+  if (c.flow.whileDepth > 0) return E_WHILE_NOT_CLOSED;
+  if (c.flow.repeatDepth > 0) return E_REPEAT_NOT_CLOSED;
+  return ErrorCode{};
 }
 
 void clearBlocks(Compiler& c) {
@@ -542,7 +542,7 @@ void reportUndefinedLabels(Compiler& c, bool localPart) {
   for (int i = first; i <= last; ++i) {
     const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
     if (e.kind != K_LABEL || e.count >= 0) continue;
-    reportErrorSite(c, 2310, kError, static_cast<uint16_t>(-e.count), 0,
+    reportErrorSite(c, E_UNDEFINED_LABEL, static_cast<uint16_t>(-e.count), 0,
                     std::string_view(e.name, strnlen(e.name, sizeof e.name)));
   }
 }

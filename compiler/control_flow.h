@@ -68,9 +68,9 @@ void compileEnd(Compiler& c);
 // or 20000 + 100 s - 1.
 int16_t eventCode(std::string_view labelName, int subroutine);
 
-// The error of the first block still open (2410 IF, 2422 FOR, 2432 WHILE,
-// 2442 REPEAT, tested in this order), 0 when none is.
-int openBlockError(const Compiler& c);
+// The error of the first block still open (IF, FOR, WHILE, REPEAT, tested
+// in this order), 0 when none is.
+ErrorCode openBlockError(const Compiler& c);
 // Forgets every open block (after a subroutine ended with blocks open).
 void clearBlocks(Compiler& c);
 // Reports error 2310 for every label that is used but not defined, in table

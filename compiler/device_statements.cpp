@@ -27,9 +27,9 @@ int ddeCommand(std::string_view text) {
   return -1;
 }
 
-bool integerVariable(Compiler& c, Target& t) { return variableTarget(c, S_INT_NAME, 2802, false, t); }
+bool integerVariable(Compiler& c, Target& t) { return variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t); }
 // A DDE result that is text: another name is error 2800 there.
-bool textVariable(Compiler& c, Target& t) { return variableTarget(c, S_STRING_NAME, 2800, false, t); }
+bool textVariable(Compiler& c, Target& t) { return variableTarget(c, S_STRING_NAME, E_STRING_EXPECTED, false, t); }
 
 // The pushed conversation: "ivar, " at the start of TERM, REQ, DATA,
 // ADVISE and UNADVISE.
@@ -84,7 +84,7 @@ void compileReadcomm(Compiler& c) {
   nextSymbol(c);
   Target t;
   // The subscripts come first, under the text the procedure pushes.
-  if (!variableTarget(c, S_STRING_NAME, 2803, true, t)) return;
+  if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, true, t)) return;
   emitProcedure(c, PROC_READCOMM);
   popIntoTarget(c, t, true);
 }
@@ -92,7 +92,7 @@ void compileReadcomm(Compiler& c) {
 void compileInterrupt(Compiler& c) {
   nextSymbol(c);
   if (!integerArgument(c) || !comma(c)) return;
-  int record = recordVariable(c, 2640, 2640);
+  int record = recordVariable(c, E_RECORD_EXPECTED, E_RECORD_EXPECTED);
   if (record < 0) return;
   pushRecordIndex(c, record);
   emitProcedure(c, PROC_INTERRUPT, PV_NONE, 0, true);
@@ -101,12 +101,12 @@ void compileInterrupt(Compiler& c) {
 void compileDde(Compiler& c) {
   nextSymbol(c);
   if (symbol(c) != S_STRING_CONST) {
-    reportError(c, 2801, kError);
+    reportError(c, E_STRING_CONSTANT_EXPECTED);
     return;
   }
   int command = ddeCommand(tokenText(c));
   if (command < 0) {
-    reportError(c, 3400, kError);
+    reportError(c, E_NOT_A_DDE_COMMAND);
     return;
   }
   nextSymbol(c);
@@ -128,7 +128,7 @@ void compileDbWriteFind(Compiler& c) {
   nextSymbol(c);
   if (!channel(c) || !comma(c)) return;
   if (p == S_DBFIND && (!stringArgument(c) || !comma(c))) return;
-  int record = recordVariable(c, 2640, 2640);
+  int record = recordVariable(c, E_RECORD_EXPECTED, E_RECORD_EXPECTED);
   if (record < 0) return;
   pushRecordArgument(c, record);
   emitProcedure(c, p, PV_NONE, 0, true);

@@ -19,7 +19,7 @@ namespace {
 // location its frame slot holds.
 bool pushLocation(Compiler& c) {
   Target t;
-  if (!variableTarget(c, S_INT_NAME, 2802, false, t)) return false;
+  if (!variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t)) return false;
   const SymbolEntry& e = t.entry;
   if ((e.cls & CL_BYREF_BIT) != 0) {
     emit(c, OP_STO, -T_INTEGER, {}, static_cast<uint16_t>(e.address), e.cls);
@@ -56,7 +56,7 @@ void compileClip(Compiler& c) {
   nextSymbol(c);
   int variant = symbol(c) == S_GET ? PV_CLIP_GET : (symbol(c) == S_PUT ? PV_CLIP_PUT : -1);
   if (variant < 0) {
-    reportError(c, 3100, kError);
+    reportError(c, E_GET_OR_PUT_EXPECTED);
     return;
   }
   nextSymbol(c);
@@ -72,12 +72,12 @@ void compileMessagebox(Compiler& c) {
   int type = expression(c);
   if (failed(c)) return;
   if (type != T_INTEGER) {
-    reportErrorAt(c, 2802, kError, column);
+    reportErrorAt(c, E_INTEGER_VARIABLE_EXPECTED, column);
     return;
   }
   if (!comma(c)) return;
   Target t;
-  if (!variableTarget(c, S_INT_NAME, 2802, false, t)) return;
+  if (!variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t)) return;
   pushForRegister(c, t);
   emitProcedure(c, PROC_MESSAGEBOX, PV_NONE, 0, true);
 }
@@ -85,14 +85,14 @@ void compileMessagebox(Compiler& c) {
 void compileMenu(Compiler& c) {
   nextSymbol(c);
   if (symbol(c) != S_STRING_NAME || c.scan.keywordRow >= 0) {
-    reportError(c, 2800, kError);
+    reportError(c, E_STRING_EXPECTED);
     return;
   }
   int index = lookupVariable(c, 0);
   if (failed(c) || index < 0) return;
   const SymbolEntry e = *entryAt(c, index);
   if (e.count != 1 || e.cls == CL_SUBROUTINE) {
-    reportError(c, 2790, kError);
+    reportError(c, E_STRING_ARRAY_EXPECTED);
     return;
   }
   nextSymbol(c);
@@ -106,9 +106,9 @@ void compileDlgitem(Compiler& c) {
   if (!integerArgument(c) || !comma(c)) return;
   if (symbol(c) == S_STRING_NAME && c.scan.keywordRow < 0) {
     Target t;
-    if (!variableTarget(c, S_STRING_NAME, 2803, false, t)) return;
+    if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, false, t)) return;
     if (!atEnd(c)) {
-      reportError(c, 2780, kError);
+      reportError(c, E_PLAIN_VARIABLE_EXPECTED);
       return;
     }
     emitProcedure(c, PROC_DLGITEM, PV_DLGITEM_READ);
@@ -129,7 +129,7 @@ void compileDialog(Compiler& c) {
   nextSymbol(c);
   if (atEnd(c)) {
     if (subroutine == 0) {
-      reportErrorAt(c, 2220, kError, keywordColumn);
+      reportErrorAt(c, E_DIALOG_OUTSIDE_SUBROUTINE, keywordColumn);
       return;
     }
     pushConstantWord(c, static_cast<uint16_t>(subroutine), T_INTEGER);
@@ -166,12 +166,12 @@ void closeDialogJumps(Compiler& c, int32_t target) {
 
 void compileForm(Compiler& c) {
   nextSymbol(c);
-  int record = recordVariable(c, 2640, 2640);
+  int record = recordVariable(c, E_RECORD_EXPECTED, E_RECORD_EXPECTED);
   if (record < 0) return;
   pushRecordArgument(c, record);
   if (!comma(c) || !stringArgument(c) || !comma(c)) return;
   Target t;
-  if (!variableTarget(c, S_INT_NAME, 2802, false, t)) return;
+  if (!variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t)) return;
   pushForRegister(c, t);
   if (symbol(c) == S_COMMA) {
     nextSymbol(c);
@@ -207,7 +207,7 @@ void compileTrace(Compiler& c) {
     start = c.scan.tokenColumn + 1;
     nextSymbol(c);
     if (static_cast<int>(entries.size()) == kTraceMaxValues) {
-      reportError(c, 2060, kWarning);  // the seventh is not compiled
+      reportError(c, E_EXTRA_TEXT);  // the seventh is not compiled
       break;
     }
   }

@@ -176,7 +176,7 @@ int32_t emit(Compiler& c, int opcodeWord, int symbolOrType, std::string_view con
     c.image.code[static_cast<uint32_t>(index)] = ins;  // a place given back by dropLastInstruction
   } else if (c.image.appendInstruction(ins.opcode(), ins.type(), ins.flags(), value, ins.chained()) < 0) {
     c.messages->messageBox("Out of Memory", "Code");
-    reportError(c, 9020, kFatal);
+    reportError(c, E_CODE_FULL);
     return -1;
   }
   c.emit.lastInstruction = index;

@@ -48,7 +48,7 @@ void convertValue(Compiler& c, int from, int to) {
 void integerOperand(Compiler& c) {
   int t = c.expr.currentType;
   if (t >= T_STRING) {
-    reportError(c, 3001, kError);
+    reportError(c, E_STRING_NUMBER_MIXED);
     return;
   }
   convertValue(c, t, T_INTEGER);
@@ -72,7 +72,7 @@ int comparisonOpcode(int code) {
 int arithmeticOpcode(Compiler& c, int code) {
   if (c.expr.currentType == T_STRING) {
     if (code == S_PLUS) return OP_CAT;
-    reportError(c, 3002, kError);
+    reportError(c, E_STRING_OPERATOR);
     return -1;
   }
   switch (code) {
@@ -103,7 +103,7 @@ void recordFactor(Compiler& c, int index) {
   int offset = 0;
   int field = findRecordField(c, recordTypeOf(c, index), "." + std::string(tokenText(c)), &offset);
   if (field < 0) {
-    reportError(c, 2634, kError);
+    reportError(c, E_NO_SUCH_FIELD);
     return;
   }
   const SymbolEntry f = *entryAt(c, field);
@@ -152,14 +152,14 @@ void functionCall(Compiler& c) {
   int savedLast = c.expr.lastValueType;
   nextSymbol(c);
   if (symbol(c) != S_LPAREN) {
-    reportError(c, 2092, kError);
+    reportError(c, E_LPAREN_EXPECTED);
     return;
   }
   nextSymbol(c);
   int given = 0;
   while (symbol(c) != S_RPAREN) {
     if (given >= row.argumentCount) {
-      reportError(c, 2112, kError);
+      reportError(c, E_TOO_MANY_ARGUMENTS);
       return;
     }
     expression(c);
@@ -172,7 +172,7 @@ void functionCall(Compiler& c) {
     if (expectComma(c) != 0) return;
   }
   if (given < row.argumentCount) {
-    reportError(c, 2110, kError);
+    reportError(c, E_TOO_FEW_ARGUMENTS);
     return;
   }
   nextSymbol(c);
@@ -233,20 +233,20 @@ void libraryCall(Compiler& c) {
   int savedType = c.expr.currentType;
   nextSymbol(c);
   if (symbol(c) != S_PERIOD) {
-    reportError(c, 2045, kError);
+    reportError(c, E_OPERAND_EXPECTED);
     return;
   }
   nextSymbol(c);
   std::string_view function = tokenText(c);
   if (function.empty() || !((function[0] >= 'A' && function[0] <= 'Z') || function[0] == '_')) {
-    reportError(c, 2080, kError);
+    reportError(c, E_NAME_EXPECTED);
     return;
   }
   std::string name = library == "WINDOWS" ? std::string(function) : library + "." + std::string(function);
   emit(c, OP_STO, S_STRING_CONST, name);
   nextSymbol(c);
   if (symbol(c) != S_LPAREN) {
-    reportError(c, 2092, kError);
+    reportError(c, E_LPAREN_EXPECTED);
     return;
   }
   nextSymbol(c);
@@ -255,7 +255,7 @@ void libraryCall(Compiler& c) {
     if (symbol(c) == S_VAR) {
       nextSymbol(c);
       if (!isNameSymbol(symbol(c))) {
-        reportError(c, 2080, kError);
+        reportError(c, E_NAME_EXPECTED);
         return;
       }
       int index = symbol(c) == S_REAL_NAME && findRecordVariable(c) == K_RECORD_VAR ? c.sym.entryIndex
@@ -265,7 +265,7 @@ void libraryCall(Compiler& c) {
       // The run time turns a word index of the data area into a pointer:
       // only variables that live there (not in a frame) can be passed.
       if (e.cls != CL_ORDINARY && e.cls != CL_STATIC) {
-        reportError(c, 2204, kError);
+        reportError(c, E_VAR_ARGUMENT_IN_FRAME);
         return;
       }
       uint16_t word = newConstantWord(c, static_cast<uint16_t>(e.address), kOtherWord);
@@ -288,7 +288,7 @@ void libraryCall(Compiler& c) {
     if (symbol(c) == S_COMMA) {
       nextSymbol(c);
     } else if (symbol(c) != S_RPAREN) {
-      reportError(c, 2092, kError);
+      reportError(c, E_LPAREN_EXPECTED);
       return;
     }
   }
@@ -318,7 +318,7 @@ bool factor(Compiler& c) {
     if (failed(c)) return false;
     c.expr.currentType = std::max(outer, inner);
     if (symbol(c) != S_RPAREN) {
-      reportError(c, 2040, kError);
+      reportError(c, E_RPAREN_EXPECTED);
       return false;
     }
     nextSymbol(c);
@@ -337,7 +337,7 @@ bool factor(Compiler& c) {
   } else if (isNameSymbol(code)) {
     identifierFactor(c);
   } else {
-    reportError(c, 2045, kError);
+    reportError(c, E_OPERAND_EXPECTED);
   }
   return false;
 }
@@ -354,11 +354,11 @@ void term(Compiler& c) {
     if (failed(c)) return;
     if (endsTerm) break;
     if (symbol(c) == S_PERIOD) {
-      reportError(c, 2636, kError);
+      reportError(c, E_NOT_A_RECORD);
       return;
     }
     if (symbol(c) == S_LPAREN) {
-      reportError(c, 2140, kError);
+      reportError(c, E_LPAREN_AFTER_OPERAND);
       return;
     }
     if (symbol(c) != S_TIMES && symbol(c) != S_SLASH) break;
@@ -419,7 +419,7 @@ int relational(Compiler& c) {
     int right = additive(c);  // starts from the left type
     if (failed(c)) return 0;
     if (isStringType(left) != isStringType(right)) {
-      reportErrorAt(c, 3004, kError, column);
+      reportErrorAt(c, E_STRING_COMPARED, column);
       return 0;
     }
     if (left > 0 && right > left) {
@@ -490,7 +490,7 @@ void assignNil(Compiler& c, const Target& t) {
     return;
   }
   if (t.kind != S_FIXED_STRING) {
-    reportError(c, 2644, kError);
+    reportError(c, E_BAD_NIL);
     return;
   }
   int bytes = (t.fieldLength + 1) & ~1;
@@ -535,7 +535,7 @@ int expression(Compiler& c) {
   while (!failed(c) && (symbol(c) == S_AND || symbol(c) == S_OR || symbol(c) == S_NOT)) {
     if (symbol(c) == S_NOT) {
       // "a NOT b" would leave a on the stack.
-      reportError(c, 2047, kError);
+      reportError(c, E_NOT_AFTER_OPERAND);
       break;
     }
     int op = symbol(c) == S_AND ? OP_AND : OP_OR;
@@ -554,19 +554,19 @@ int expression(Compiler& c) {
 
 void raiseType(Compiler& c, int type, int column) {
   int& current = c.expr.currentType;
-  auto error = [&](int number) {
-    if (column < 0) reportError(c, number, kError);
-    else reportErrorAt(c, number, kError, column);
+  auto error = [&](ErrorCode e) {
+    if (column < 0) reportError(c, e);
+    else reportErrorAt(c, e, column);
   };
   if (type >= T_INTEGER && type <= T_RESERVED5) {
-    if (current >= T_STRING) error(3001);
+    if (current >= T_STRING) error(E_STRING_NUMBER_MIXED);
     else current = std::max(current, type);
   } else if (isStringType(type)) {
     if (isStringType(current) || current <= 0) current = T_STRING;
-    else error(3001);
+    else error(E_STRING_NUMBER_MIXED);
   } else if (type == T_ADDRESS) {
     if (current <= 0 || current == T_ADDRESS) current = T_ADDRESS;
-    else error(2632);
+    else error(E_RECORD_MIXED);
   }
 }
 
@@ -601,7 +601,7 @@ int stringExpression(Compiler& c) {
   int type = expression(c);
   if (failed(c)) return 1;
   if (!isStringType(type)) {
-    reportError(c, 2800, kError);
+    reportError(c, E_STRING_EXPECTED);
     return 1;
   }
   return 0;
@@ -612,7 +612,7 @@ int expectComma(Compiler& c) {
     nextSymbol(c);
     return 0;
   }
-  reportError(c, 2094, kError);
+  reportError(c, E_COMMA_EXPECTED);
   nextSymbol(c);
   return 1;
 }
@@ -630,7 +630,7 @@ void pushEmptyString(Compiler& c) {
 bool arraySubscripts(Compiler& c, int index) {
   const SymbolEntry e = *entryAt(c, index);
   if (symbol(c) != S_LPAREN) {
-    reportError(c, 2092, kError);
+    reportError(c, E_LPAREN_EXPECTED);
     return false;
   }
   nextSymbol(c);
@@ -645,7 +645,7 @@ bool arraySubscripts(Compiler& c, int index) {
     c.expr.lastValueType = savedLast;
     if (k < e.count) {
       if (symbol(c) != S_COMMA) {
-        reportError(c, 2110, kError);
+        reportError(c, E_TOO_FEW_ARGUMENTS);
         return false;
       }
       nextSymbol(c);
@@ -653,7 +653,7 @@ bool arraySubscripts(Compiler& c, int index) {
   }
   emit(c, OP_ARR | indirectFor(e), 0, {}, index, e.cls);
   if (symbol(c) != S_RPAREN) {
-    reportError(c, 2112, kError);
+    reportError(c, E_TOO_MANY_ARGUMENTS);
     return false;
   }
   nextSymbol(c);
@@ -671,7 +671,7 @@ bool compileTarget(Compiler& c, Target& t) {
     nextSymbol(c);
     t.field = findRecordField(c, recordTypeOf(c, t.index), "." + std::string(tokenText(c)), &t.fieldOffset);
     if (t.field < 0) {
-      reportError(c, 2634, kError);
+      reportError(c, E_NO_SUCH_FIELD);
       return false;
     }
     const SymbolEntry& f = *entryAt(c, t.field);
@@ -681,7 +681,7 @@ bool compileTarget(Compiler& c, Target& t) {
     return true;
   }
   if (c.scan.keywordRow >= 0) {
-    reportError(c, 2015, kError);
+    reportError(c, E_KEYWORD_AS_NAME);
     return false;
   }
   t.index = lookupVariable(c, 0);
@@ -692,11 +692,11 @@ bool compileTarget(Compiler& c, Target& t) {
   nextSymbol(c);
   const SymbolEntry& e = t.entry;
   if (code == S_STRING_NAME && e.owner > 0 && (e.cls & (CL_BYREF_BIT | CL_LOCAL)) == 0 && e.cls != CL_STATIC) {
-    reportErrorAt(c, 2720, kError, column);
+    reportErrorAt(c, E_VALUE_PARAMETER_AS_TARGET, column);
     return false;
   }
   if (e.cls == CL_SUBROUTINE) {
-    reportErrorAt(c, 2108, kError, column);
+    reportErrorAt(c, E_SUBROUTINE_AS_TARGET, column);
     return false;
   }
   if (e.count > 0) {
@@ -728,7 +728,7 @@ void assignment(Compiler& c) {
   Target t;
   if (!compileTarget(c, t) || failed(c)) return;
   if (symbol(c) != S_EQ) {
-    reportError(c, 2030, kError);
+    reportError(c, E_EQUALS_EXPECTED);
     return;
   }
   int equalsColumn = c.scan.tokenColumn;

@@ -47,7 +47,7 @@ class PendingProcedure {
 bool inputTarget(Compiler& c, bool keyboard, Target& t) {
   int code = symbol(c);
   if (!isNameSymbol(code)) {
-    reportError(c, 2080, kError);
+    reportError(c, E_NAME_EXPECTED);
     return false;
   }
   int column = c.scan.tokenColumn;
@@ -57,13 +57,13 @@ bool inputTarget(Compiler& c, bool keyboard, Target& t) {
     if (failed(c) || index < 0) return false;
     const SymbolEntry* e = entryAt(c, index);
     if (e->count > 0 && e->cls != CL_SUBROUTINE) {
-      reportError(c, 2780, kError);
+      reportError(c, E_PLAIN_VARIABLE_EXPECTED);
       return false;
     }
   }
   if (!compileTarget(c, t) || failed(c)) return false;
   if (t.wholeRecord()) {
-    reportErrorAt(c, 2632, kError, column);
+    reportErrorAt(c, E_RECORD_MIXED, column);
     return false;
   }
   return true;
@@ -83,7 +83,7 @@ int inputType(const Target& t) { return isStringType(t.type()) ? T_STRING : t.ty
 
 void keyboardInput(Compiler& c, bool line, int keywordColumn) {
   if (c.sym.currentSubroutine != 0 && c.flow.dialog) {
-    reportErrorAt(c, 2230, kError, keywordColumn);
+    reportErrorAt(c, E_INPUT_WITH_DIALOG, keywordColumn);
     return;
   }
   if (!stringArgument(c) || !comma(c) || !integerArgument(c) || !comma(c)) return;
@@ -165,7 +165,7 @@ void compileInput(Compiler& c, bool line) {
 void compileOpen(Compiler& c) {
   nextSymbol(c);
   if (symbol(c) != S_STRING_CONST) {
-    reportError(c, 2801, kError);
+    reportError(c, E_STRING_CONSTANT_EXPECTED);
     return;
   }
   std::string mode(tokenText(c));
@@ -199,7 +199,7 @@ void compileGetPut(Compiler& c) {
   if (!comma(c) || !integerArgument(c)) return;
   emitProcedure(c, p, PV_RECORD_NUMBER);
   if (!comma(c)) return;
-  int record = recordVariable(c, 2636, 2640);
+  int record = recordVariable(c, E_NOT_A_RECORD, E_RECORD_EXPECTED);
   if (record < 0) return;
   const SymbolEntry e = *entryAt(c, record);
   // The procedure reads the record variable from the PAR and goes on after
@@ -212,7 +212,7 @@ void compileFiles(Compiler& c) {
   nextSymbol(c);
   if (!stringArgument(c) || !comma(c) || !stringArgument(c) || !comma(c)) return;
   Target t;
-  if (!variableTarget(c, S_STRING_NAME, 2803, true, t)) return;
+  if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, true, t)) return;
   pushForRegister(c, t);
   emitProcedure(c, PROC_FILES, PV_NONE, 0, true);
 }
@@ -220,7 +220,7 @@ void compileFiles(Compiler& c) {
 void compileGetdir(Compiler& c) {
   nextSymbol(c);
   Target t;
-  if (!variableTarget(c, S_STRING_NAME, 2803, true, t)) return;
+  if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, true, t)) return;
   pushForRegister(c, t);
   emitProcedure(c, PROC_GETDIR, PV_NONE, 0, true);
 }
@@ -229,7 +229,7 @@ void compileStringEdit(Compiler& c) {
   int p = symbol(c);  // SET$, INSERT$, DELETE$ are procedures 85, 86, 87
   nextSymbol(c);
   Target t;
-  if (!variableTarget(c, S_STRING_NAME, 2803, true, t)) return;
+  if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, true, t)) return;
   pushForRegister(c, t);
   if (!comma(c) || !integerArgument(c) || !comma(c)) return;
   if (p == S_DELETE ? !integerArgument(c) : !stringArgument(c)) return;

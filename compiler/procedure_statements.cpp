@@ -184,7 +184,7 @@ void compileProcedureStatement(Compiler& c) {
     default: break;
   }
   if (const PlainStatement* s = plainStatement(symbol(c))) compilePlain(c, *s);
-  else reportError(c, 2099, kError);
+  else reportError(c, E_NOT_A_STATEMENT);
 }
 
 void compileLineInput(Compiler& c) {

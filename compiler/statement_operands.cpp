@@ -65,7 +65,7 @@ void pushConstantWord(Compiler& c, uint16_t value, int type) {
 
 bool channel(Compiler& c) {
   if (symbol(c) != S_HASH) {
-    reportError(c, 2820, kError);
+    reportError(c, E_HASH_EXPECTED);
     return false;
   }
   nextSymbol(c);
@@ -75,7 +75,7 @@ bool channel(Compiler& c) {
     return !failed(c);
   }
   if (symbol(c) != S_INT_NAME || c.scan.keywordRow >= 0) {
-    reportError(c, 2802, kError);
+    reportError(c, E_INTEGER_VARIABLE_EXPECTED);
     return false;
   }
   int column = c.scan.tokenColumn;
@@ -83,7 +83,7 @@ bool channel(Compiler& c) {
   if (failed(c) || index < 0) return false;
   const SymbolEntry e = *entryAt(c, index);
   if (e.count > 0 || e.cls == CL_SUBROUTINE) {
-    reportErrorAt(c, 2802, kError, column);
+    reportErrorAt(c, E_INTEGER_VARIABLE_EXPECTED, column);
     return false;
   }
   emit(c, OP_STO | indirectFor(e), -T_INTEGER, {}, static_cast<uint16_t>(e.address), e.cls);
@@ -93,9 +93,9 @@ bool channel(Compiler& c) {
 
 // --- variables ------------------------------------------------------------------------------
 
-bool variableTarget(Compiler& c, int code, int error, bool subscripts, Target& t) {
+bool variableTarget(Compiler& c, int code, ErrorCode error, bool subscripts, Target& t) {
   if (symbol(c) != code || c.scan.keywordRow >= 0) {
-    reportError(c, error, kError);
+    reportError(c, error);
     return false;
   }
   if (!subscripts) {
@@ -103,7 +103,7 @@ bool variableTarget(Compiler& c, int code, int error, bool subscripts, Target& t
     if (failed(c) || index < 0) return false;
     const SymbolEntry* e = entryAt(c, index);
     if (e->count > 0 && e->cls != CL_SUBROUTINE) {  // a subroutine: 2108 below
-      reportError(c, error, kError);
+      reportError(c, error);
       return false;
     }
   }
@@ -138,16 +138,16 @@ void popIntoTarget(Compiler& c, const Target& t, bool last) {
   });
 }
 
-int recordVariable(Compiler& c, int notRecord, int field) {
+int recordVariable(Compiler& c, ErrorCode notRecord, ErrorCode field) {
   if (symbol(c) != S_REAL_NAME || c.scan.keywordRow >= 0 || findRecordVariable(c) != K_RECORD_VAR) {
-    reportError(c, notRecord, kError);
+    reportError(c, notRecord);
     return -1;
   }
   int index = c.sym.entryIndex;
   int column = c.scan.tokenColumn;
   nextSymbol(c);
   if (symbol(c) == S_PERIOD) {
-    reportErrorAt(c, field, kError, column);
+    reportErrorAt(c, field, column);
     return -1;
   }
   return index;
@@ -166,7 +166,7 @@ void pushRecordArgument(Compiler& c, int record) {
 int recordTypeName(Compiler& c) {
   int type = isNameSymbol(symbol(c)) ? findRecordType(c, tokenText(c)) : -1;
   if (type < 0) {
-    reportError(c, 2804, kError);
+    reportError(c, E_RECORD_TYPE_EXPECTED);
     return -1;
   }
   nextSymbol(c);

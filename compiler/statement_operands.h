@@ -80,7 +80,7 @@ bool channel(Compiler& c);
 // an array is error `error`. Array subscripts are compiled here. A
 // subroutine name (2108) and a string parameter passed by value (2720) are
 // refused.
-bool variableTarget(Compiler& c, int code, int error, bool subscripts, Target& t);
+bool variableTarget(Compiler& c, int code, ErrorCode error, bool subscripts, Target& t);
 // STO of the target's current value, with its flags (and arraycode when
 // subscripted); a record field with its REC offset and PAR.
 void pushTarget(Compiler& c, const Target& t);
@@ -92,7 +92,7 @@ void popIntoTarget(Compiler& c, const Target& t, bool last);
 // A record variable used whole: the current symbol must name one (else
 // `notRecord` at it) and no '.' may follow (else `field` at the name).
 // Skips the name; returns the record variable's entry index, -1 on error.
-int recordVariable(Compiler& c, int notRecord, int field);
+int recordVariable(Compiler& c, ErrorCode notRecord, ErrorCode field);
 // The word index of the record variable (STO t:9 with its flags).
 void pushRecordIndex(Compiler& c, int record);
 // The record argument of FORM, DBWRITE and DBFIND: the word index, then a

@@ -21,9 +21,9 @@ std::filesystem::path folderPath() {
   return std::filesystem::temp_directory_path() / ("corvane_compiler_test_" + std::to_string(getpid()));
 }
 
-bool expect(Compiler& c, int symbol, int error) {
+bool expect(Compiler& c, int symbol, ErrorCode error) {
   if (c.scan.symbol == symbol) return true;
-  reportError(c, error, kError);
+  reportError(c, error);
   return false;
 }
 
@@ -35,21 +35,21 @@ void assignConstant(Compiler& c) {
   const SymbolEntry target = *entryAt(c, index);
   nextSymbol(c);
   if (target.count > 0) {
-    if (!expect(c, S_LPAREN, 2092)) return;
+    if (!expect(c, S_LPAREN, E_LPAREN_EXPECTED)) return;
     nextSymbol(c);
-    if (!expect(c, S_INT_CONST, 2045)) return;
+    if (!expect(c, S_INT_CONST, E_OPERAND_EXPECTED)) return;
     c.expr.inExpression = true;
     emit(c, OP_STO, S_INT_CONST, tokenText(c));
     emit(c, OP_ARR, 0, {}, index);
     c.expr.inExpression = false;
     nextSymbol(c);
-    if (!expect(c, S_RPAREN, 2112)) return;
+    if (!expect(c, S_RPAREN, E_TOO_MANY_ARGUMENTS)) return;
     nextSymbol(c);
   }
-  if (!expect(c, S_EQ, 2030)) return;
+  if (!expect(c, S_EQ, E_EQUALS_EXPECTED)) return;
   nextSymbol(c);
   if (!isConstantSymbol(c.scan.symbol)) {
-    reportError(c, 2045, kError);
+    reportError(c, E_OPERAND_EXPECTED);
     return;
   }
   c.expr.inExpression = true;
@@ -62,7 +62,7 @@ void assignConstant(Compiler& c) {
 
 void print(Compiler& c) {
   nextSymbol(c);
-  if (!expect(c, S_STRING_CONST, 2800)) return;
+  if (!expect(c, S_STRING_CONST, E_STRING_EXPECTED)) return;
   c.expr.inExpression = true;
   emit(c, OP_STO, S_STRING_CONST, tokenText(c));
   c.expr.inExpression = false;
@@ -98,7 +98,7 @@ void defineLabel(Compiler& c) {
   int index = label(c);
   if (index < 0) return;
   SymbolEntry& e = *entryAt(c, index);
-  if (e.count > 0 && e.address > 0) reportError(c, 2300, kWarning);
+  if (e.count > 0 && e.address > 0) reportError(c, E_LABEL_TWICE);
   if (e.count < 0) e.count = static_cast<int16_t>(-e.count);
   e.address = static_cast<int16_t>(nextInstruction(c));
   if (e.name[0] == '_') registerEventHandler(c, -1, static_cast<uint16_t>(nextInstruction(c)));
@@ -193,7 +193,7 @@ void Harness::compileLine() {
           assignConstant(k);
         }
         break;
-      default: reportError(k, 2099, kError); break;
+      default: reportError(k, E_NOT_A_STATEMENT); break;
     }
     closeStatementErrors(k);
     if (k.emit.codeGeneration && executable && k.sym.currentSubroutine == 0 && k.driver.entryPoint < 0)
@@ -202,7 +202,7 @@ void Harness::compileLine() {
       resetStatementErrors(k);
       continue;
     }
-    if (!statementFailed(k) && k.scan.symbol != S_EOL) reportError(k, 2060, kWarning);
+    if (!statementFailed(k) && k.scan.symbol != S_EOL) reportError(k, E_EXTRA_TEXT);
     return;
   }
 }

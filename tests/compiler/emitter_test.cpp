@@ -187,7 +187,7 @@ TEST(Emitter, MarksSetTheArrayAndRecordFlags) {
 TEST(Emitter, NothingIsEmittedWithoutCodeGenerationOrAfterAnError) {
   Harness h;
   h.begin("");
-  reportError(*h.c, 2045, kError);
+  reportError(*h.c, E_OPERAND_EXPECTED);
   EXPECT_EQ(emit(*h.c, OP_STO, S_INT_CONST, "5"), -1);
   EXPECT_EQ(emit(*h.c, OP_LINE, 0, {}, 3), 1) << "LINE is not held back by the statement's error";
   closeStatementErrors(*h.c);

@@ -46,19 +46,19 @@ TEST(ErrorSink, BlockLayout) {
 // A statement lists at most one error per rising severity.
 TEST(ErrorSink, OneErrorPerRisingSeverity) {
   struct Case {
-    std::vector<std::pair<int, int>> reports;  // number, severity
+    std::vector<ErrorCode> reports;  // a warning (2060), errors (2030, 2040), a fatal error (9010)
     std::vector<int> listed;
   } cases[] = {
-      {{{2030, 2}, {2040, 2}}, {2030}},
-      {{{2060, 1}, {2030, 2}}, {2060, 2030}},
-      {{{2030, 2}, {2060, 1}}, {2030}},
-      {{{2060, 1}, {2030, 2}, {9010, 3}}, {2060, 2030, 9010}},
+      {{E_EQUALS_EXPECTED, E_RPAREN_EXPECTED}, {2030}},
+      {{E_EXTRA_TEXT, E_EQUALS_EXPECTED}, {2060, 2030}},
+      {{E_EQUALS_EXPECTED, E_EXTRA_TEXT}, {2030}},
+      {{E_EXTRA_TEXT, E_EQUALS_EXPECTED, E_DATA_FULL}, {2060, 2030, 9010}},
   };
   for (const Case& t : cases) {
     Harness h;
     h.begin("X");
     prepareLine(*h.c);
-    for (auto [number, severity] : t.reports) reportError(*h.c, number, severity);
+    for (ErrorCode e : t.reports) reportError(*h.c, e);
     EXPECT_EQ(h.errorNumbers(), t.listed);
     EXPECT_EQ(h.c->err.lastNumber, t.listed.back());
   }
@@ -115,7 +115,7 @@ TEST(ErrorSink, ErrorsAfterTheLastLineCarryTheirOwnSite) {
   Harness h;
   h.begin("X");
   prepareLine(*h.c);
-  reportErrorSite(*h.c, 2310, kError, 7, 0, "LOOP");
+  reportErrorSite(*h.c, E_UNDEFINED_LABEL, 7, 0, "LOOP");
   ASSERT_EQ(h.block.count(), 1);
   EXPECT_EQ(h.block.entry(0).line, 7);
   EXPECT_EQ(h.block.entry(0).column, 0);
