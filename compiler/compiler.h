@@ -55,8 +55,8 @@ constexpr int kTokenMax = 255;  // characters of a token
 constexpr int kNameMax = 15;    // characters of a name in the symbol table
 constexpr int kMaxBounds = 8;   // dimensions of an array
 constexpr uint32_t kMaxArrayWords = 32767;  // words of one array
-constexpr int kBlockStack1Size = 64;
-constexpr int kBlockStack2Size = 32;
+constexpr int kMaxBlockValues = 64;  // values the open blocks keep (ControlState)
+constexpr int kMaxOpenBlocks = 32;   // blocks open at one time
 
 // --- source reader and scanner ------------------------------------------------
 
@@ -131,10 +131,14 @@ struct ExpressionState {
 // --- control flow and subroutines ---------------------------------------------------
 
 struct ControlState {
-  std::array<uint16_t, kBlockStack1Size> stack1{};  // jumps to patch, loop tops, loop variables
-  int depth1 = 0;
-  std::array<int16_t, kBlockStack2Size> stack2{};  // block markers 35/37/44/46
-  int depth2 = 0;
+  // What the open blocks need at their end, innermost last: jumps to patch,
+  // loop tops, FOR loop variables (their symbol entries).
+  std::array<uint16_t, kMaxBlockValues> blockValues{};
+  int blockValueCount = 0;
+  // The keyword that opened each block, innermost last: S_IF, S_FOR,
+  // S_WHILE or S_REPEAT.
+  std::array<int16_t, kMaxOpenBlocks> openBlocks{};
+  int openBlockCount = 0;
   int ifDepth = 0;
   int forDepth = 0;
   int whileDepth = 0;

@@ -55,38 +55,38 @@ int asSubroutine(Compiler& c, F use) {
 
 // --- block stacks -------------------------------------------------------------------
 
-bool pushBlock1(Compiler& c, int32_t value) {
+bool pushBlockValue(Compiler& c, int32_t value) {
   ControlState& f = c.flow;
   if (!c.emit.codeGeneration) return true;
-  if (f.depth1 >= kBlockStack1Size) {
+  if (f.blockValueCount >= kMaxBlockValues) {
     reportError(c, E_BLOCKS_TOO_DEEP);
     return false;
   }
-  f.stack1[static_cast<size_t>(f.depth1++)] = static_cast<uint16_t>(value);
+  f.blockValues[static_cast<size_t>(f.blockValueCount++)] = static_cast<uint16_t>(value);
   return true;
 }
 
-int32_t popBlock1(Compiler& c) {
+int32_t popBlockValue(Compiler& c) {
   ControlState& f = c.flow;
-  if (!c.emit.codeGeneration || f.depth1 == 0) return 0;
-  return f.stack1[static_cast<size_t>(--f.depth1)];
+  if (!c.emit.codeGeneration || f.blockValueCount == 0) return 0;
+  return f.blockValues[static_cast<size_t>(--f.blockValueCount)];
 }
 
-bool pushBlock2(Compiler& c, int marker) {
+bool pushOpenBlock(Compiler& c, int marker) {
   ControlState& f = c.flow;
   if (!c.emit.codeGeneration) return true;
-  if (f.depth2 >= kBlockStack2Size) {
+  if (f.openBlockCount >= kMaxOpenBlocks) {
     reportError(c, E_BLOCKS_TOO_DEEP);
     return false;
   }
-  f.stack2[static_cast<size_t>(f.depth2++)] = static_cast<int16_t>(marker);
+  f.openBlocks[static_cast<size_t>(f.openBlockCount++)] = static_cast<int16_t>(marker);
   return true;
 }
 
-int popBlock2(Compiler& c) {
+int popOpenBlock(Compiler& c) {
   ControlState& f = c.flow;
-  if (!c.emit.codeGeneration || f.depth2 == 0) return 0;
-  return f.stack2[static_cast<size_t>(--f.depth2)];
+  if (!c.emit.codeGeneration || f.openBlockCount == 0) return 0;
+  return f.openBlocks[static_cast<size_t>(--f.openBlockCount)];
 }
 
 void decrement(int& depth) {
@@ -98,7 +98,7 @@ void decrement(int& depth) {
 // (an empty stack) gives -1 without a message while code generation is on,
 // and 0 while it is off.
 int checkBlockEnd(Compiler& c, int closing) {
-  int marker = popBlock2(c);
+  int marker = popOpenBlock(c);
   int opening = closing == S_ENDIF ? S_IF : closing == S_NEXT ? S_FOR : closing == S_WEND ? S_WHILE : S_REPEAT;
   if (marker == opening) return 0;
   switch (marker) {
@@ -206,9 +206,9 @@ void compileIf(Compiler& c) {
     setInstructionOperand(c, jz, static_cast<uint16_t>(nextInstruction(c)));
     return;
   }
-  if (!pushBlock1(c, jz)) return;
+  if (!pushBlockValue(c, jz)) return;
   ++c.flow.ifDepth;
-  pushBlock2(c, S_IF);
+  pushOpenBlock(c, S_IF);
 }
 
 void compileElseif(Compiler& c) {
@@ -219,12 +219,12 @@ void compileElseif(Compiler& c) {
   int end = hiddenLabel(c, "if", c.flow.ifDepth);
   if (failed(c)) return;
   emitJump(c, OP_JMP, -kUnresolvedJumpType, end);
-  setInstructionOperand(c, popBlock1(c), static_cast<uint16_t>(nextInstruction(c)));
+  setInstructionOperand(c, popBlockValue(c), static_cast<uint16_t>(nextInstruction(c)));
   nextSymbol(c);
   condition(c);
   if (failed(c) || !conditionEnd(c)) return;
   int32_t jz = emitJump(c, OP_JZ, -T_INTEGER, 0);
-  if (!pushBlock1(c, jz)) return;
+  if (!pushBlockValue(c, jz)) return;
   if (symbol(c) == S_THEN) nextSymbol(c);
 }
 
@@ -235,8 +235,8 @@ void compileElse(Compiler& c) {
   }
   nextSymbol(c);
   int32_t jmp = emitJump(c, OP_JMP, -kResolvedJumpType, 0);
-  setInstructionOperand(c, popBlock1(c), static_cast<uint16_t>(nextInstruction(c)));
-  pushBlock1(c, jmp);
+  setInstructionOperand(c, popBlockValue(c), static_cast<uint16_t>(nextInstruction(c)));
+  pushBlockValue(c, jmp);
 }
 
 void compileEndif(Compiler& c) {
@@ -248,7 +248,7 @@ void compileEndif(Compiler& c) {
     nextSymbol(c);
     return;
   }
-  setInstructionOperand(c, popBlock1(c), static_cast<uint16_t>(nextInstruction(c)));
+  setInstructionOperand(c, popBlockValue(c), static_cast<uint16_t>(nextInstruction(c)));
   if (c.flow.ifDepth > 0) {
     closeHiddenLabel(c, "if", c.flow.ifDepth);
     --c.flow.ifDepth;
@@ -318,7 +318,7 @@ void compileFor(Compiler& c) {
   emit(c, OP_LOD, s.kind, {}, static_cast<uint16_t>(s.address), s.cls);
   if (failed(c)) return;
 
-  if (pushBlock1(c, nextInstruction(c)) && pushBlock1(c, variable)) pushBlock2(c, S_FOR);
+  if (pushBlockValue(c, nextInstruction(c)) && pushBlockValue(c, variable)) pushOpenBlock(c, S_FOR);
 }
 
 void compileNext(Compiler& c) {
@@ -329,7 +329,7 @@ void compileNext(Compiler& c) {
   nextSymbol(c);
   if (checkBlockEnd(c, S_NEXT) != 0) return;
   if (c.flow.forDepth < 1) return;
-  const SymbolEntry* loopVariable = entryAt(c, popBlock1(c));
+  const SymbolEntry* loopVariable = entryAt(c, popBlockValue(c));
   int step = loopVariable != nullptr ? hiddenVariable(c, "sfor", loopVariable->kind, false) : -1;
   int limit = loopVariable != nullptr ? hiddenVariable(c, "tfor", loopVariable->kind, false) : -1;
   if (c.emit.codeGeneration && step >= 0 && limit >= 0) {
@@ -347,7 +347,7 @@ void compileNext(Compiler& c) {
     emit(c, OP_STO | indirectFor(v), v.kind, {}, address(v), v.cls);
     emit(c, OP_STO, l.kind, {}, address(l), l.cls);
     emit(c, down ? OP_LSS : OP_GTR, 0);
-    emitJump(c, OP_JZ, -T_INTEGER, popBlock1(c));
+    emitJump(c, OP_JZ, -T_INTEGER, popBlockValue(c));
     endOfLoop(c);
   }
   decrement(c.flow.forDepth);
@@ -358,14 +358,14 @@ void compileNext(Compiler& c) {
 
 void compileWhile(Compiler& c) {
   nextSymbol(c);
-  if (!pushBlock1(c, nextInstruction(c))) return;
+  if (!pushBlockValue(c, nextInstruction(c))) return;
   condition(c);
   if (failed(c)) return;
   int32_t jz = emitJump(c, OP_JZ, -T_INTEGER, 0);
-  if (!pushBlock1(c, jz)) return;
+  if (!pushBlockValue(c, jz)) return;
   ++c.flow.whileDepth;
   ++c.flow.loopDepth;
-  pushBlock2(c, S_WHILE);
+  pushOpenBlock(c, S_WHILE);
 }
 
 void compileWend(Compiler& c) {
@@ -374,9 +374,9 @@ void compileWend(Compiler& c) {
     return;
   }
   if (checkBlockEnd(c, S_WEND) == 0 && c.flow.whileDepth > 0) {
-    int32_t jz = popBlock1(c);
+    int32_t jz = popBlockValue(c);
     setInstructionOperand(c, jz, static_cast<uint16_t>(nextInstruction(c) + 1));
-    emitJump(c, OP_JMP, -kResolvedJumpType, popBlock1(c));
+    emitJump(c, OP_JMP, -kResolvedJumpType, popBlockValue(c));
     endOfLoop(c);
     --c.flow.whileDepth;
     decrement(c.flow.loopDepth);
@@ -386,10 +386,10 @@ void compileWend(Compiler& c) {
 
 void compileRepeat(Compiler& c) {
   nextSymbol(c);
-  if (!pushBlock1(c, nextInstruction(c))) return;
+  if (!pushBlockValue(c, nextInstruction(c))) return;
   ++c.flow.repeatDepth;
   ++c.flow.loopDepth;
-  pushBlock2(c, S_REPEAT);
+  pushOpenBlock(c, S_REPEAT);
 }
 
 void compileUntil(Compiler& c) {
@@ -405,7 +405,7 @@ void compileUntil(Compiler& c) {
   condition(c);
   if (failed(c)) return;
   if (c.flow.repeatDepth < 1) return;
-  emitJump(c, OP_JZ, -T_INTEGER, popBlock1(c));
+  emitJump(c, OP_JZ, -T_INTEGER, popBlockValue(c));
   endOfLoop(c);
   --c.flow.repeatDepth;
   decrement(c.flow.loopDepth);
@@ -531,7 +531,7 @@ ErrorCode openBlockError(const Compiler& c) {
 
 void clearBlocks(Compiler& c) {
   ControlState& f = c.flow;
-  f.depth1 = f.depth2 = 0;
+  f.blockValueCount = f.openBlockCount = 0;
   f.ifDepth = f.forDepth = f.whileDepth = f.repeatDepth = f.loopDepth = 0;
 }
 

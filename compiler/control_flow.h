@@ -1,10 +1,10 @@
 // Control flow: IF blocks and single-line IF, FOR, WHILE and REPEAT loops,
 // BREAK, GOTO and labels (event labels among them), END and STOP.
 //
-// Jumps inside blocks are patched through two block stacks: stack 1 holds
-// instruction indices (jumps to patch, loop tops) and loop-variable entries,
-// stack 2 the markers of the open blocks (35 IF, 37 FOR, 44 WHILE, 46
-// REPEAT). Jumps to labels and out of blocks are JMPs to a label entry that
+// Jumps inside blocks are patched through two block stacks: the block
+// values (instruction indices of jumps to patch and loop tops, and
+// loop-variable entries) and the open blocks (the keyword that opened each:
+// IF, FOR, WHILE, REPEAT). Jumps to labels and out of blocks are JMPs to a label entry that
 // resolveJumps patches once the label has an address. The hidden labels
 // if%<depth> (the end of an IF block with ELSEIF) and brk%<depth> (the end
 // of a loop with BREAK), and the hidden variables tfor%<depth> and

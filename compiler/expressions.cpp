@@ -122,27 +122,50 @@ void recordFactor(Compiler& c, int index) {
   nextSymbol(c);
 }
 
-// The argument type of built-in function `number`, argument k (0-based):
-// -1 any type, 0 none.
+// The argument types of built-in function `number`, argument k (0-based):
+// kAnyType for any type, T_NONE for none.
+constexpr int kAnyType = -1;
 int argumentType(int number, int k) {
   struct Row {
     int number;
     int types[3];
   };
   static constexpr Row kRows[] = {
-      {1, {6, 0, 0}},   {2, {0, 0, 0}},   {3, {6, 1, 0}},   {4, {6, 1, 0}},   {6, {6, 0, 0}},
-      {7, {6, 0, 0}},   {5, {6, 1, 1}},   {8, {6, 6, 0}},   {10, {6, 0, 0}},  {9, {6, 0, 0}},
-      {11, {6, 0, 0}},  {12, {6, 0, 0}},  {13, {-1, 0, 0}}, {14, {6, 0, 0}},  {15, {1, 0, 0}},
-      {16, {1, 0, 0}},  {17, {3, 0, 0}},  {18, {3, 0, 0}},  {19, {3, 0, 0}},  {20, {3, 0, 0}},
-      {21, {3, 0, 0}},  {22, {3, 0, 0}},  {23, {3, 0, 0}},  {24, {6, 0, 0}},  {25, {1, 0, 0}},
-      {26, {0, 0, 0}},  {31, {0, 0, 0}},  {33, {6, 0, 0}},  {32, {6, 0, 0}},  {0, {0, 0, 0}},
+      {1, {T_STRING}},
+      {2, {}},
+      {3, {T_STRING, T_INTEGER}},
+      {4, {T_STRING, T_INTEGER}},
+      {6, {T_STRING}},
+      {7, {T_STRING}},
+      {5, {T_STRING, T_INTEGER, T_INTEGER}},
+      {8, {T_STRING, T_STRING}},
+      {10, {T_STRING}},
+      {9, {T_STRING}},
+      {11, {T_STRING}},
+      {12, {T_STRING}},
+      {13, {kAnyType}},
+      {14, {T_STRING}},
+      {15, {T_INTEGER}},
+      {16, {T_INTEGER}},
+      {17, {T_REAL}},
+      {18, {T_REAL}},
+      {19, {T_REAL}},
+      {20, {T_REAL}},
+      {21, {T_REAL}},
+      {22, {T_REAL}},
+      {23, {T_REAL}},
+      {24, {T_STRING}},
+      {25, {T_INTEGER}},
+      {26, {}},
+      {31, {}},
+      {33, {T_STRING}},
+      {32, {T_STRING}},
   };
-  if (k < 0 || k > 2) return 0;
+  if (k < 0 || k > 2) return T_NONE;
   for (const Row& r : kRows) {
-    if (r.number == 0) break;
     if (r.number == number) return r.types[k];
   }
-  return 0;
+  return T_NONE;
 }
 
 // name(arguments) of a built-in function; the name is current.

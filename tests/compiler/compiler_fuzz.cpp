@@ -23,8 +23,8 @@ bool sane(const corvane::ProgramImage& image, const Compiler& c, const ErrorBloc
   return symbols.lastGlobal < symbols.firstLocal && symbols.firstLocal <= 300 &&
          block.count() <= ErrorBlock::kMaxEntries && c.err.textUsed <= ErrorBlock::kTextSize &&
          c.scan.lineLength <= 256 && image.lastVariableWord < image.lowestConstantWord &&
-         f.depth1 >= 0 && f.depth1 <= corvane::compiler::kBlockStack1Size && f.depth2 >= 0 &&
-         f.depth2 <= corvane::compiler::kBlockStack2Size && f.ifDepth >= 0 && f.forDepth >= 0 &&
+         f.blockValueCount >= 0 && f.blockValueCount <= corvane::compiler::kMaxBlockValues && f.openBlockCount >= 0 &&
+         f.openBlockCount <= corvane::compiler::kMaxOpenBlocks && f.ifDepth >= 0 && f.forDepth >= 0 &&
          f.whileDepth >= 0 && f.repeatDepth >= 0 && f.loopDepth >= 0 && image.events.count() <= 100;
 }
 
