@@ -42,9 +42,9 @@
 #include <vector>
 
 #include "compiler/errors.h"
-#include "compiler/messages.h"
 #include "compiler/output_file.h"
 #include "vm/image.h"
+#include "vm/message_box.h"
 
 namespace corvane::compiler {
 
@@ -201,7 +201,9 @@ struct Compiler {
 
   ProgramImage& image;
   ErrorBlock& errorBlock;
-  const Messages* messages = &defaultMessages();
+  // Where the compiler shows its one box ("Out of Memory" when the code
+  // area cannot grow); the application installs its own.
+  MessageBoxes* boxes = &stderrMessageBoxes();
   CompileOptions options;
 
   ScannerState scan;

@@ -182,8 +182,8 @@ bool conditionEnd(Compiler& c) {
   return false;
 }
 
-int32_t emitJump(Compiler& c, int opcode, int type, int32_t target) {
-  return emit(c, opcode, type, {}, static_cast<uint16_t>(target));
+int32_t emitJump(Compiler& c, Op opcode, TypeField type, int32_t target) {
+  return emit(c, opcode, type, static_cast<uint16_t>(target));
 }
 
 }  // namespace
@@ -194,7 +194,7 @@ void compileIf(Compiler& c) {
   nextSymbol(c);
   condition(c);
   if (failed(c) || !conditionEnd(c)) return;
-  int32_t jz = emitJump(c, OP_JZ, -T_INTEGER, 0);
+  int32_t jz = emitJump(c, OP_JZ, valueType(T_INTEGER), 0);
   if (symbol(c) == S_THEN) nextSymbol(c);
   if (symbol(c) != S_EOL) {
     // Single-line IF: the rest of the line is its body.
@@ -218,12 +218,12 @@ void compileElseif(Compiler& c) {
   }
   int end = hiddenLabel(c, "if", c.flow.ifDepth);
   if (failed(c)) return;
-  emitJump(c, OP_JMP, -kUnresolvedJumpType, end);
+  emitJump(c, OP_JMP, valueType(kUnresolvedJumpType), end);
   setInstructionOperand(c, popBlockValue(c), static_cast<uint16_t>(nextInstruction(c)));
   nextSymbol(c);
   condition(c);
   if (failed(c) || !conditionEnd(c)) return;
-  int32_t jz = emitJump(c, OP_JZ, -T_INTEGER, 0);
+  int32_t jz = emitJump(c, OP_JZ, valueType(T_INTEGER), 0);
   if (!pushBlockValue(c, jz)) return;
   if (symbol(c) == S_THEN) nextSymbol(c);
 }
@@ -234,7 +234,7 @@ void compileElse(Compiler& c) {
     return;
   }
   nextSymbol(c);
-  int32_t jmp = emitJump(c, OP_JMP, -kResolvedJumpType, 0);
+  int32_t jmp = emitJump(c, OP_JMP, valueType(kResolvedJumpType), 0);
   setInstructionOperand(c, popBlockValue(c), static_cast<uint16_t>(nextInstruction(c)));
   pushBlockValue(c, jmp);
 }
@@ -294,7 +294,7 @@ void compileFor(Compiler& c) {
   if (failed(c) || limit < 0) return;
   SymbolEntry& l = *entryAt(c, limit);
   l.count = static_cast<int16_t>(direction);
-  emit(c, OP_LOD, l.kind, {}, static_cast<uint16_t>(l.address), l.cls);
+  emit(c, OP_LOD, symbolType(l.kind), static_cast<uint16_t>(l.address), l.cls);
 
   // A ':' ends the statement like the end of the line (what follows draws
   // the warning for extra text).
@@ -311,11 +311,11 @@ void compileFor(Compiler& c) {
     expression(c);
   } else {
     c.expr.currentType = T_INTEGER;
-    emit(c, OP_STO, S_INT_CONST, "1");
+    emitConstant(c, S_INT_CONST, "1");
   }
   if (failed(c)) return;
   coerce(c, loopType);
-  emit(c, OP_LOD, s.kind, {}, static_cast<uint16_t>(s.address), s.cls);
+  emit(c, OP_LOD, symbolType(s.kind), static_cast<uint16_t>(s.address), s.cls);
   if (failed(c)) return;
 
   if (pushBlockValue(c, nextInstruction(c)) && pushBlockValue(c, variable)) pushOpenBlock(c, S_FOR);
@@ -340,14 +340,14 @@ void compileNext(Compiler& c) {
     c.expr.currentType = 0;
     raiseType(c, typeOfSymbol(v.kind));
     auto address = [](const SymbolEntry& e) { return static_cast<uint16_t>(e.address); };
-    emit(c, OP_STO | indirectFor(v), v.kind, {}, address(v), v.cls);
-    emit(c, OP_STO, s.kind, {}, address(s), s.cls);
-    emit(c, down ? OP_SUB : OP_ADD, 0);
-    emit(c, OP_LOD | indirectFor(v), v.kind, {}, address(v), v.cls);
-    emit(c, OP_STO | indirectFor(v), v.kind, {}, address(v), v.cls);
-    emit(c, OP_STO, l.kind, {}, address(l), l.cls);
-    emit(c, down ? OP_LSS : OP_GTR, 0);
-    emitJump(c, OP_JZ, -T_INTEGER, popBlockValue(c));
+    emit(c, indirectFor(v, OP_STO), symbolType(v.kind), address(v), v.cls);
+    emit(c, OP_STO, symbolType(s.kind), address(s), s.cls);
+    emit(c, down ? OP_SUB : OP_ADD);
+    emit(c, indirectFor(v, OP_LOD), symbolType(v.kind), address(v), v.cls);
+    emit(c, indirectFor(v, OP_STO), symbolType(v.kind), address(v), v.cls);
+    emit(c, OP_STO, symbolType(l.kind), address(l), l.cls);
+    emit(c, down ? OP_LSS : OP_GTR);
+    emitJump(c, OP_JZ, valueType(T_INTEGER), popBlockValue(c));
     endOfLoop(c);
   }
   decrement(c.flow.forDepth);
@@ -361,7 +361,7 @@ void compileWhile(Compiler& c) {
   if (!pushBlockValue(c, nextInstruction(c))) return;
   condition(c);
   if (failed(c)) return;
-  int32_t jz = emitJump(c, OP_JZ, -T_INTEGER, 0);
+  int32_t jz = emitJump(c, OP_JZ, valueType(T_INTEGER), 0);
   if (!pushBlockValue(c, jz)) return;
   ++c.flow.whileDepth;
   ++c.flow.loopDepth;
@@ -376,7 +376,7 @@ void compileWend(Compiler& c) {
   if (checkBlockEnd(c, S_WEND) == 0 && c.flow.whileDepth > 0) {
     int32_t jz = popBlockValue(c);
     setInstructionOperand(c, jz, static_cast<uint16_t>(nextInstruction(c) + 1));
-    emitJump(c, OP_JMP, -kResolvedJumpType, popBlockValue(c));
+    emitJump(c, OP_JMP, valueType(kResolvedJumpType), popBlockValue(c));
     endOfLoop(c);
     --c.flow.whileDepth;
     decrement(c.flow.loopDepth);
@@ -405,7 +405,7 @@ void compileUntil(Compiler& c) {
   condition(c);
   if (failed(c)) return;
   if (c.flow.repeatDepth < 1) return;
-  emitJump(c, OP_JZ, -T_INTEGER, popBlockValue(c));
+  emitJump(c, OP_JZ, valueType(T_INTEGER), popBlockValue(c));
   endOfLoop(c);
   --c.flow.repeatDepth;
   decrement(c.flow.loopDepth);
@@ -419,7 +419,7 @@ void compileBreak(Compiler& c) {
   nextSymbol(c);
   int end = hiddenLabel(c, "brk", c.flow.loopDepth);
   if (failed(c)) return;
-  emitJump(c, OP_JMP, -kUnresolvedJumpType, end);
+  emitJump(c, OP_JMP, valueType(kUnresolvedJumpType), end);
 }
 
 // --- GOTO and labels ------------------------------------------------------------------------------
@@ -439,11 +439,11 @@ void compileGoto(Compiler& c) {
   if (index < 0) {
     index = createLabel(c, name, -c.scan.lineNumber, -1);
     if (failed(c)) return;
-    emitJump(c, OP_JMP, -kUnresolvedJumpType, index);
+    emitJump(c, OP_JMP, valueType(kUnresolvedJumpType), index);
   } else if (entryAt(c, index)->address != -1) {
-    emitJump(c, OP_JMP, -kResolvedJumpType, entryAt(c, index)->address);
+    emitJump(c, OP_JMP, valueType(kResolvedJumpType), entryAt(c, index)->address);
   } else {
-    emitJump(c, OP_JMP, -kUnresolvedJumpType, index);
+    emitJump(c, OP_JMP, valueType(kUnresolvedJumpType), index);
   }
   nextSymbol(c);
 }
@@ -512,11 +512,11 @@ int16_t eventCode(std::string_view labelName, int subroutine) {
 void compileEnd(Compiler& c) {
   nextSymbol(c);
   if (atStatementEnd(c)) {
-    emit(c, OP_STO, S_STRING_CONST, "");
+    emitConstant(c, S_STRING_CONST, "");
   } else if (stringExpression(c) != 0) {
     return;
   }
-  emit(c, OP_PRO, -T_STRING, {}, procedureOperand(PROC_END));
+  emit(c, OP_PRO, valueType(T_STRING), procedureOperand(PROC_END));
 }
 
 // --- shared with the driver and ENDSUB ------------------------------------------------------------------

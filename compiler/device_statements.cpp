@@ -27,7 +27,9 @@ int ddeCommand(std::string_view text) {
   return -1;
 }
 
-bool integerVariable(Compiler& c, Target& t) { return variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t); }
+bool integerVariable(Compiler& c, Target& t) {
+  return variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t);
+}
 // A DDE result that is text: another name is error 2800 there.
 bool textVariable(Compiler& c, Target& t) { return variableTarget(c, S_STRING_NAME, E_STRING_EXPECTED, false, t); }
 
@@ -75,7 +77,7 @@ void ddeArguments(Compiler& c, int command) {
       if (!conversation(c) || !comma(c) || !stringArgument(c) || !comma(c) || !integerArgument(c)) return;
       break;
   }
-  emitProcedure(c, PROC_DDE, command, 0, true);
+  emitProcedure(c, PROC_DDE, command, kNoType, true);
 }
 
 }  // namespace
@@ -95,7 +97,7 @@ void compileInterrupt(Compiler& c) {
   int record = recordVariable(c, E_RECORD_EXPECTED, E_RECORD_EXPECTED);
   if (record < 0) return;
   pushRecordIndex(c, record);
-  emitProcedure(c, PROC_INTERRUPT, PV_NONE, 0, true);
+  emitProcedure(c, PROC_INTERRUPT, PV_NONE, kNoType, true);
 }
 
 void compileDde(Compiler& c) {
@@ -120,7 +122,7 @@ void compileDbCreate(Compiler& c) {
   int type = recordTypeName(c);
   if (type < 0) return;
   pushConstantWord(c, static_cast<uint16_t>(type), T_RECTYPEREF);
-  emitProcedure(c, PROC_DB_CREATE, PV_NONE, 0, true);
+  emitProcedure(c, PROC_DB_CREATE, PV_NONE, kNoType, true);
 }
 
 void compileDbWriteFind(Compiler& c) {
@@ -131,7 +133,7 @@ void compileDbWriteFind(Compiler& c) {
   int record = recordVariable(c, E_RECORD_EXPECTED, E_RECORD_EXPECTED);
   if (record < 0) return;
   pushRecordArgument(c, record);
-  emitProcedure(c, p, PV_NONE, 0, true);
+  emitProcedure(c, p, PV_NONE, kNoType, true);
 }
 
 void compileDbMode(Compiler& c) {
@@ -151,7 +153,7 @@ void compileDbMode(Compiler& c) {
   } else if (!stringArgument(c)) {
     return;
   }
-  emitProcedure(c, PROC_DB_MODE, PV_NONE, 0, true);
+  emitProcedure(c, PROC_DB_MODE, PV_NONE, kNoType, true);
 }
 
 void compileDbBrowse(Compiler& c) {
@@ -174,7 +176,7 @@ void compileDbBrowse(Compiler& c) {
       pushInteger(c, defaults[k - 2]);
     }
   }
-  emitProcedure(c, PROC_DB_BROWSE, PV_NONE, 0, true);
+  emitProcedure(c, PROC_DB_BROWSE, PV_NONE, kNoType, true);
 }
 
 }  // namespace corvane::compiler

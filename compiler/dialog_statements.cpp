@@ -22,9 +22,9 @@ bool pushLocation(Compiler& c) {
   if (!variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t)) return false;
   const SymbolEntry& e = t.entry;
   if ((e.cls & CL_BYREF_BIT) != 0) {
-    emit(c, OP_STO, -T_INTEGER, {}, static_cast<uint16_t>(e.address), e.cls);
+    emit(c, OP_STO, valueType(T_INTEGER), static_cast<uint16_t>(e.address), e.cls);
   } else if (inFrame(e)) {
-    emit(c, OP_STO, -T_ADDRESS, {}, static_cast<uint16_t>(e.address), e.cls);
+    emit(c, OP_STO, valueType(T_ADDRESS), static_cast<uint16_t>(e.address), e.cls);
   } else {
     pushConstantWord(c, static_cast<uint16_t>(e.address), T_INTEGER);
   }
@@ -49,7 +49,7 @@ void compileMouse(Compiler& c) {
     if (k > 0 && !comma(c)) return;
     if (!pushLocation(c)) return;
   }
-  emitProcedure(c, PROC_MOUSE, PV_NONE, 0, true);
+  emitProcedure(c, PROC_MOUSE, PV_NONE, kNoType, true);
 }
 
 void compileClip(Compiler& c) {
@@ -61,7 +61,7 @@ void compileClip(Compiler& c) {
   }
   nextSymbol(c);
   if (!stringArgument(c)) return;
-  emitProcedure(c, PROC_CLIP, variant, 0, true);
+  emitProcedure(c, PROC_CLIP, variant, kNoType, true);
 }
 
 void compileMessagebox(Compiler& c) {
@@ -79,7 +79,7 @@ void compileMessagebox(Compiler& c) {
   Target t;
   if (!variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t)) return;
   pushForRegister(c, t);
-  emitProcedure(c, PROC_MESSAGEBOX, PV_NONE, 0, true);
+  emitProcedure(c, PROC_MESSAGEBOX, PV_NONE, kNoType, true);
 }
 
 void compileMenu(Compiler& c) {
@@ -97,8 +97,8 @@ void compileMenu(Compiler& c) {
   }
   nextSymbol(c);
   // The array itself: its descriptor's first word, the block handle.
-  emit(c, OP_STO | indirectFor(e), -T_INTEGER, {}, static_cast<uint16_t>(e.address), e.cls);
-  emitProcedure(c, PROC_MENU, PV_NONE, 0, true);
+  emit(c, indirectFor(e, OP_STO), valueType(T_INTEGER), static_cast<uint16_t>(e.address), e.cls);
+  emitProcedure(c, PROC_MENU, PV_NONE, kNoType, true);
 }
 
 void compileDlgitem(Compiler& c) {
@@ -119,7 +119,7 @@ void compileDlgitem(Compiler& c) {
     if (!integerArgument(c) || !comma(c)) return;
   }
   if (!stringArgument(c)) return;
-  emitProcedure(c, PROC_DLGITEM, PV_DLGITEM_WRITE, 0, true);
+  emitProcedure(c, PROC_DLGITEM, PV_DLGITEM_WRITE, kNoType, true);
 }
 
 void compileDialog(Compiler& c) {
@@ -136,7 +136,7 @@ void compileDialog(Compiler& c) {
     emitProcedure(c, PROC_DIALOG, PV_DIALOG_RUN);
     // The jumps of one subroutine's DIALOGs are chained through their
     // operands (0 ends the chain) until ENDSUB knows where they go.
-    int32_t jump = emitLast(c, OP_JMP, -kResolvedJumpType, c.flow.dialogJump);
+    int32_t jump = emitLast(c, OP_JMP, valueType(kResolvedJumpType), c.flow.dialogJump);
     if (jump >= 0) c.flow.dialogJump = jump;
     return;
   }
@@ -150,7 +150,7 @@ void compileDialog(Compiler& c) {
     if (!integerArgument(c) || !comma(c)) return;
   }
   if (!stringArgument(c)) return;
-  emitProcedure(c, PROC_DIALOG, PV_DIALOG_ITEM, 0, true);
+  emitProcedure(c, PROC_DIALOG, PV_DIALOG_ITEM, kNoType, true);
 }
 
 void closeDialogJumps(Compiler& c, int32_t target) {
@@ -180,7 +180,7 @@ void compileForm(Compiler& c) {
     pushInteger(c, kFormX);
     pushInteger(c, kFormY);
   }
-  emitProcedure(c, PROC_FORM, PV_NONE, 0, true);
+  emitProcedure(c, PROC_FORM, PV_NONE, kNoType, true);
 }
 
 void compileTrace(Compiler& c) {
@@ -191,7 +191,7 @@ void compileTrace(Compiler& c) {
   if (symbol(c) == S_ON || symbol(c) == S_OFF) {
     int variant = symbol(c) == S_ON ? PV_TRACE_ON : PV_TRACE_OFF;
     nextSymbol(c);
-    emitProcedure(c, PROC_TRACE, variant, 0, true);
+    emitProcedure(c, PROC_TRACE, variant, kNoType, true);
     return;
   }
   std::vector<TraceEntry> entries;
@@ -211,9 +211,9 @@ void compileTrace(Compiler& c) {
       break;
     }
   }
-  emit(c, OP_STO, S_STRING_CONST, traceDescription(entries));
+  emitConstant(c, S_STRING_CONST, traceDescription(entries));
   pushInteger(c, static_cast<int16_t>(entries.size()));
-  emitProcedure(c, PROC_TRACE, PV_TRACE_SHOW, 0, true);
+  emitProcedure(c, PROC_TRACE, PV_TRACE_SHOW, kNoType, true);
 }
 
 std::string traceDescription(const std::vector<TraceEntry>& entries) {

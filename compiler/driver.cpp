@@ -218,7 +218,7 @@ int compileProgram(Compiler& c, const uint8_t* text, size_t length) {
   beginCompile(c, text, length);
   while (prepareLine(c) >= 0) {
     listSourceLine(c);
-    if (c.options.lineNumbers) emit(c, OP_LINE, 0, {}, c.scan.lineNumber);
+    if (c.options.lineNumbers) emitLine(c, c.scan.lineNumber);
     resetStatementErrors(c);
     compileStatements(c);
   }

@@ -96,7 +96,8 @@ enum Severity : int {
   X(E_LOCAL_AFTER_RETURN, 2614, kError,                                                                    \
     "LOCAL after a RETURN: declare the LOCAL variables of a subroutine before its first RETURN")           \
   /* records */                                                                                            \
-  X(E_RECORD_NAME_EXPECTED, 2620, kError, "a name without a type suffix expected for a record type or record variable") \
+  X(E_RECORD_NAME_EXPECTED, 2620, kError,                                                                  \
+    "a name without a type suffix expected for a record type or record variable")                          \
   X(E_NOT_IN_RECORD_TYPE, 2622, kError, "only RECVAR and ENDREC can stand between RECTYPE and ENDREC")     \
   X(E_FIELD_LENGTH_EXPECTED, 2624, kError, "a string field needs its length in characters")                \
   X(E_NO_RECORD_TYPE, 2630, kError, "the record type does not exist")                                      \

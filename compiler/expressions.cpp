@@ -40,7 +40,7 @@ void convertValue(Compiler& c, int from, int to) {
   int op = conversionFrom(from);
   if (op < 0 || from == to) return;
   c.expr.currentType = to;
-  emit(c, op, 0);
+  emit(c, op);
 }
 
 // AND, OR and NOT take integers: a value of another numeric type is
@@ -96,7 +96,7 @@ void recordFactor(Compiler& c, int index) {
   if (symbol(c) != S_PERIOD) {
     raiseType(c, T_ADDRESS);
     if (failed(c)) return;
-    emit(c, OP_STO | indirectFor(record), -T_ADDRESS, {}, static_cast<uint16_t>(record.address), record.cls);
+    emit(c, indirectFor(record, OP_STO), valueType(T_ADDRESS), static_cast<uint16_t>(record.address), record.cls);
     return;
   }
   nextSymbol(c);
@@ -109,15 +109,14 @@ void recordFactor(Compiler& c, int index) {
   const SymbolEntry f = *entryAt(c, field);
   if (offset > 0) {
     uint16_t word = newConstantWord(c, static_cast<uint16_t>(offset / 2), kOtherWord);
-    emit(c, OP_REC, -T_INTEGER, {}, word);
+    emit(c, OP_REC, valueType(T_INTEGER), word);
   }
   raiseType(c, typeOfSymbol(f.kind));
   if (failed(c)) return;
-  if (emit(c, OP_STO | indirectFor(record), f.kind, {}, static_cast<uint16_t>(record.address), record.cls) >= 0 &&
-      offset > 0) {
-    markRecord(c);
-  }
-  if (f.kind == S_FIXED_STRING) emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(f.address));
+  int32_t push = emit(c, indirectFor(record, OP_STO), symbolType(f.kind), static_cast<uint16_t>(record.address),
+                      record.cls);
+  if (push >= 0 && offset > 0) markRecord(c);
+  if (f.kind == S_FIXED_STRING) emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(f.address));
   convertTop(c);
   nextSymbol(c);
 }
@@ -200,13 +199,13 @@ void functionCall(Compiler& c) {
   }
   nextSymbol(c);
   // The type field tells a function of any argument type (STR$) what it got.
-  emit(c, OP_FUN, 0, {}, row.functionNumber);
+  emit(c, OP_FUN, currentType(), row.functionNumber);
   c.expr.currentType = savedType;
   c.expr.lastValueType = savedLast;
   int result = typeOfSymbol(row.symbol);
   raiseType(c, result);
   if (failed(c)) return;
-  emit(c, OP_STO, -result, {}, 0);  // the function leaves its result in word 0
+  emit(c, OP_STO, valueType(result), 0);  // the function leaves its result in word 0
 }
 
 // A subroutine called in an expression; its entry is current.
@@ -221,7 +220,7 @@ void subroutineCallFactor(Compiler& c, int index) {
   int result = typeOfSymbol(entryAt(c, index)->kind);
   raiseType(c, result);
   if (failed(c)) return;
-  emit(c, OP_STO, -result, {}, 0);  // RETURN left the value in word 0
+  emit(c, OP_STO, valueType(result), 0);  // RETURN left the value in word 0
 }
 
 // A variable, array element, function call or subroutine call.
@@ -241,8 +240,8 @@ void identifierFactor(Compiler& c) {
       nextSymbol(c);
       bool subscripted = e.count > 0;
       if (subscripted && !arraySubscripts(c, index)) return;
-      if (emit(c, OP_STO | indirectFor(e), code, {}, static_cast<uint16_t>(e.address), e.cls) >= 0 && subscripted)
-        markArray(c);
+      int32_t push = emit(c, indirectFor(e, OP_STO), symbolType(code), static_cast<uint16_t>(e.address), e.cls);
+      if (push >= 0 && subscripted) markArray(c);
     }
   }
   if (failed(c)) return;
@@ -266,7 +265,7 @@ void libraryCall(Compiler& c) {
     return;
   }
   std::string name = library == "WINDOWS" ? std::string(function) : library + "." + std::string(function);
-  emit(c, OP_STO, S_STRING_CONST, name);
+  emitConstant(c, S_STRING_CONST, name);
   nextSymbol(c);
   if (symbol(c) != S_LPAREN) {
     reportError(c, E_LPAREN_EXPECTED);
@@ -292,9 +291,9 @@ void libraryCall(Compiler& c) {
         return;
       }
       uint16_t word = newConstantWord(c, static_cast<uint16_t>(e.address), kOtherWord);
-      emit(c, OP_STO, -T_INTEGER, {}, word);
+      emit(c, OP_STO, valueType(T_INTEGER), word);
       uint8_t variant = e.count > 0 ? PV_ADDRESS_OF_ARRAY : PV_ADDRESS_OF_WORD;
-      emit(c, OP_PRO, -T_INTEGER, {}, procedureOperand(PROC_ADDRESS_OF, variant));
+      emit(c, OP_PRO, valueType(T_INTEGER), procedureOperand(PROC_ADDRESS_OF, variant));
       words += 2;
       nextSymbol(c);
     } else {
@@ -302,7 +301,7 @@ void libraryCall(Compiler& c) {
       if (failed(c)) return;
       if (isStringType(type)) {
         // The text's far pointer: two words on the stack.
-        emit(c, OP_PRO, -T_STRING, {}, procedureOperand(PROC_ADDRESS_OF));
+        emit(c, OP_PRO, valueType(T_STRING), procedureOperand(PROC_ADDRESS_OF));
         words += 2;
       } else {
         words += typeWords(static_cast<unsigned>(type));
@@ -317,9 +316,9 @@ void libraryCall(Compiler& c) {
   }
   if (failed(c)) return;
   uint16_t count = newConstantWord(c, static_cast<uint16_t>(words), kOtherWord);
-  emit(c, OP_STO, -T_INTEGER, {}, count);
+  emit(c, OP_STO, valueType(T_INTEGER), count);
   nextSymbol(c);
-  emit(c, OP_PRO, -T_LONG, {}, procedureOperand(PROC_CALL_LIBRARY));
+  emit(c, OP_PRO, valueType(T_LONG), procedureOperand(PROC_CALL_LIBRARY));
   c.expr.currentType = savedType;
   raiseType(c, T_LONG);
   if (failed(c)) return;
@@ -352,7 +351,7 @@ bool factor(Compiler& c) {
     if (code == S_BANG_CONST) code = S_DOUBLE_CONST;
     raiseType(c, typeOfSymbol(code));
     if (failed(c)) return false;
-    emit(c, OP_STO, code, tokenText(c));
+    emitConstant(c, code, tokenText(c));
     if (code != S_STRING_CONST) convertTop(c);
     nextSymbol(c);
   } else if (code == S_REAL_NAME && c.scan.keywordRow < 0 && findRecordVariable(c) == K_RECORD_VAR) {
@@ -390,14 +389,14 @@ void term(Compiler& c) {
     nextSymbol(c);
     if (pending >= 0) {
       if (c.expr.currentType != pendingType) convertSecond(c, pendingType);
-      emit(c, pending, 0);
+      emit(c, pending);
     }
     pendingType = c.expr.currentType;
     pending = next;
   }
   if (pending >= 0) {
     if (c.expr.currentType != pendingType) convertSecond(c, pendingType);
-    emit(c, pending, 0);
+    emit(c, pending);
   }
 }
 
@@ -410,7 +409,7 @@ int additive(Compiler& c) {
   if (symbol(c) == S_PLUS || symbol(c) == S_MINUS) nextSymbol(c);
   term(c);
   if (failed(c)) return 0;
-  if (negate) emit(c, OP_NEG, 0);
+  if (negate) emit(c, OP_NEG);
   while (symbol(c) == S_PLUS || symbol(c) == S_MINUS) {
     int op = arithmeticOpcode(c, symbol(c));
     if (failed(c)) return 0;
@@ -419,7 +418,7 @@ int additive(Compiler& c) {
     term(c);
     if (failed(c)) return 0;
     if (c.expr.currentType != before) convertSecond(c, before);
-    emit(c, op, 0);
+    emit(c, op);
   }
   int result = c.expr.currentType;
   c.expr.currentType = saved;
@@ -454,7 +453,7 @@ int relational(Compiler& c) {
     } else {
       c.expr.currentType = left;
     }
-    emit(c, op, 0);
+    emit(c, op);
     // The comparison leaves an integer, whatever type it compared.
     c.expr.currentType = T_INTEGER;
     c.expr.lastValueType = T_INTEGER;
@@ -462,7 +461,7 @@ int relational(Compiler& c) {
   if (negate) {
     integerOperand(c);
     if (failed(c)) return 0;
-    emit(c, OP_NOT, 0);
+    emit(c, OP_NOT);
   }
   return c.expr.currentType;
 }
@@ -483,14 +482,14 @@ void copyWordsIntoRecord(Compiler& c, const SymbolEntry& target, int first, int 
     int type = n == 4 ? T_DOUBLE : (n == 2 ? T_LONG : T_INTEGER);
     int offset = first + done;
     uint16_t offsetWord = offset > 0 ? newConstantWord(c, static_cast<uint16_t>(offset), kOtherWord) : 0;
-    if (offset > 0) emit(c, OP_REC, -T_INTEGER, {}, offsetWord);
+    if (offset > 0) emit(c, OP_REC, valueType(T_INTEGER), offsetWord);
     if (zeros != 0) {
-      emit(c, OP_STO, -type, {}, zeros);
+      emit(c, OP_STO, valueType(type), zeros);
     } else {
-      if (offset > 0) emit(c, OP_REC, -T_INTEGER, {}, offsetWord);
-      if (emit(c, OP_STO | kEmitIndirect, -type, {}, kRecordScratchWord) >= 0 && offset > 0) markRecord(c);
+      if (offset > 0) emit(c, OP_REC, valueType(T_INTEGER), offsetWord);
+      if (emit(c, withIndirect(OP_STO), valueType(type), kRecordScratchWord) >= 0 && offset > 0) markRecord(c);
     }
-    if (emit(c, OP_LOD | indirectFor(target), -type, {}, static_cast<uint16_t>(target.address), target.cls) >= 0 &&
+    if (emit(c, indirectFor(target, OP_LOD), valueType(type), static_cast<uint16_t>(target.address), target.cls) >= 0 &&
         offset > 0) {
       markRecord(c);
     }
@@ -508,8 +507,8 @@ int recordWords(const Compiler& c, int recordIndex) {
 void assignNil(Compiler& c, const Target& t) {
   const SymbolEntry& r = t.entry;
   if (t.wholeRecord()) {
-    emit(c, OP_NLL | indirectFor(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
-    emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(2 * recordWords(c, t.index)));
+    emit(c, indirectFor(r, OP_NLL), valueType(T_ADDRESS), static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(2 * recordWords(c, t.index)));
     return;
   }
   if (t.kind != S_FIXED_STRING) {
@@ -519,11 +518,11 @@ void assignNil(Compiler& c, const Target& t) {
   int bytes = (t.fieldLength + 1) & ~1;
   if (!inFrame(r)) {
     // A record in the data area: the field's words are known now.
-    emit(c, OP_NLL, -T_FIXEDSTRING, {}, static_cast<uint16_t>(r.address + t.fieldOffset / 2));
-    emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(bytes));
+    emit(c, OP_NLL, valueType(T_FIXEDSTRING), static_cast<uint16_t>(r.address + t.fieldOffset / 2));
+    emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(bytes));
   } else if (t.fieldOffset == 0) {
-    emit(c, OP_NLL | indirectFor(r), -T_FIXEDSTRING, {}, static_cast<uint16_t>(r.address), r.cls);
-    emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(bytes));
+    emit(c, indirectFor(r, OP_NLL), valueType(T_FIXEDSTRING), static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(bytes));
   } else {
     uint16_t zeros = allocConstantWords(c, 4);
     if (failed(c)) return;
@@ -537,11 +536,11 @@ void assignRecord(Compiler& c, const Target& t) {
   const SymbolEntry& r = t.entry;
   int words = recordWords(c, t.index);
   if (!inFrame(r)) {
-    emit(c, OP_MOV | indirectFor(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
-    emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(2 * words));
+    emit(c, indirectFor(r, OP_MOV), valueType(T_ADDRESS), static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(2 * words));
     return;
   }
-  emit(c, OP_LOD, -T_INTEGER, {}, kRecordScratchWord);
+  emit(c, OP_LOD, valueType(T_INTEGER), kRecordScratchWord);
   copyWordsIntoRecord(c, r, 0, words, 0);
 }
 
@@ -569,7 +568,7 @@ int expression(Compiler& c) {
     if (failed(c)) break;
     integerOperand(c);
     if (failed(c)) break;
-    emit(c, op, 0);
+    emit(c, op);
   }
   c.expr.inExpression = outer;
   return c.expr.currentType;
@@ -604,14 +603,14 @@ void convertTop(Compiler& c) {
   int from = c.expr.lastValueType;
   int op = conversionFrom(from);
   if (op < 0 || from == c.expr.currentType || c.expr.currentType <= 0) return;
-  emit(c, op, 0);
+  emit(c, op);
 }
 
 void convertSecond(Compiler& c, int fromType) {
   int op = conversionFrom(fromType);
   if (op < 0 || fromType == c.expr.currentType) return;
   c.expr.convertSecond = true;
-  emit(c, op, 0);
+  emit(c, op);
   c.expr.convertSecond = false;
 }
 
@@ -643,10 +642,10 @@ int expectComma(Compiler& c) {
 void pushEmptyString(Compiler& c) {
   uint16_t& shared = c.expr.emptyStringWord;
   if (shared != 0) {
-    emit(c, OP_STO, -T_STRINGCONST, {}, shared);
+    emit(c, OP_STO, valueType(T_STRINGCONST), shared);
     return;
   }
-  int32_t i = emit(c, OP_STO, S_STRING_CONST, "");
+  int32_t i = emitConstant(c, S_STRING_CONST, "");
   if (i >= 0) shared = c.image.code[static_cast<uint32_t>(i)].operand();
 }
 
@@ -674,7 +673,7 @@ bool arraySubscripts(Compiler& c, int index) {
       nextSymbol(c);
     }
   }
-  emit(c, OP_ARR | indirectFor(e), 0, {}, index, e.cls);
+  emitArrayAccess(c, index);
   if (symbol(c) != S_RPAREN) {
     reportError(c, E_TOO_MANY_ARGUMENTS);
     return false;
@@ -732,17 +731,17 @@ bool compileTarget(Compiler& c, Target& t) {
 void pushTargetOffset(Compiler& c, const Target& t) {
   if (t.field < 0 || t.fieldOffset == 0) return;
   uint16_t word = newConstantWord(c, static_cast<uint16_t>(t.fieldOffset / 2), kOtherWord);
-  emit(c, OP_REC, -T_INTEGER, {}, word);
+  emit(c, OP_REC, valueType(T_INTEGER), word);
 }
 
 void storeIntoTarget(Compiler& c, const Target& t) {
   convertTop(c);
   const SymbolEntry& e = t.entry;
-  if (emit(c, OP_LOD | indirectFor(e), t.kind, {}, static_cast<uint16_t>(e.address), e.cls) >= 0) {
+  if (emit(c, indirectFor(e, OP_LOD), symbolType(t.kind), static_cast<uint16_t>(e.address), e.cls) >= 0) {
     if (t.subscripted) markArray(c);
     if (t.field >= 0 && t.fieldOffset > 0) markRecord(c);
   }
-  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(t.fieldLength));
+  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(t.fieldLength));
 }
 
 void assignment(Compiler& c) {

@@ -62,7 +62,8 @@ std::string errorDescription(int number, std::string_view entryText) {
                     ch == '&' || ch == '#' || ch == '$';
     isName = isName && nameChar;
   }
-  if (number == E_UNDEFINED_LABEL && isName) return "the label " + std::string(entryText) + " is used but never defined";
+  if (number == E_UNDEFINED_LABEL && isName)
+    return "the label " + std::string(entryText) + " is used but never defined";
   if (number == E_UNDECLARED_SUBROUTINE && isName)
     return "the subroutine " + std::string(entryText) + " is declared but never defined";
   if (const CompileError* e = findCompileError(number)) return std::string(e->description);

@@ -128,7 +128,7 @@ void compilePlain(Compiler& c, const PlainStatement& s) {
     }
     if (s.optional == Optional::Target) variant = written ? PV_TARGET_ON_STACK : PV_MAIN_WINDOW;
   }
-  emitProcedure(c, s.symbol, variant, 0, true);
+  emitProcedure(c, s.symbol, variant, kNoType, true);
 }
 
 }  // namespace

@@ -25,19 +25,18 @@ int32_t unchained(Compiler& c, F&& f) {
 
 }  // namespace
 
-int32_t emitProcedure(Compiler& c, int number, int variant, int type, bool last) {
+int32_t emitProcedure(Compiler& c, int number, int variant, TypeField type, bool last) {
   int operand = procedureOperand(static_cast<uint8_t>(number), static_cast<uint8_t>(variant));
-  int typeArgument = type == 0 ? kNoType : -type;
-  if (!last) return emit(c, OP_PRO, typeArgument, {}, operand);
-  return unchained(c, [&] { return emit(c, OP_PRO, typeArgument, {}, operand); });
+  if (!last) return emit(c, OP_PRO, type, operand);
+  return unchained(c, [&] { return emit(c, OP_PRO, type, operand); });
 }
 
 void emitResultRegister(Compiler& c) {
   unchained(c, [&] { return emit(c, OP_REG, kNoType); });
 }
 
-int32_t emitLast(Compiler& c, int opcodeWord, int symbolOrType, int operand, int storageClass) {
-  return unchained(c, [&] { return emit(c, opcodeWord, symbolOrType, {}, operand, storageClass); });
+int32_t emitLast(Compiler& c, Op op, TypeField type, int operand, int storageClass) {
+  return unchained(c, [&] { return emit(c, op, type, operand, storageClass); });
 }
 
 // --- values ----------------------------------------------------------------------------
@@ -54,13 +53,13 @@ bool stringArgument(Compiler& c) { return stringExpression(c) == 0; }
 bool comma(Compiler& c) { return expectComma(c) == 0; }
 
 void pushInteger(Compiler& c, int16_t value) {
-  emit(c, OP_STO, S_INT_CONST, std::to_string(value));
+  emitConstant(c, S_INT_CONST, std::to_string(value));
 }
 
 void pushConstantWord(Compiler& c, uint16_t value, int type) {
   DataWordKind kind = type == T_REFERENCE || type == T_RECTYPEREF ? kSymbolRefWord : kOtherWord;
   uint16_t word = newConstantWord(c, value, kind);
-  emit(c, OP_STO, -type, {}, word);
+  emit(c, OP_STO, valueType(type), word);
 }
 
 bool channel(Compiler& c) {
@@ -70,7 +69,7 @@ bool channel(Compiler& c) {
   }
   nextSymbol(c);
   if (symbol(c) == S_INT_CONST) {
-    emit(c, OP_STO, S_INT_CONST, tokenText(c));
+    emitConstant(c, S_INT_CONST, tokenText(c));
     nextSymbol(c);
     return !failed(c);
   }
@@ -86,7 +85,7 @@ bool channel(Compiler& c) {
     reportErrorAt(c, E_INTEGER_VARIABLE_EXPECTED, column);
     return false;
   }
-  emit(c, OP_STO | indirectFor(e), -T_INTEGER, {}, static_cast<uint16_t>(e.address), e.cls);
+  emit(c, indirectFor(e, OP_STO), valueType(T_INTEGER), static_cast<uint16_t>(e.address), e.cls);
   nextSymbol(c);
   return !failed(c);
 }
@@ -113,10 +112,10 @@ bool variableTarget(Compiler& c, int code, ErrorCode error, bool subscripts, Tar
 void pushTarget(Compiler& c, const Target& t) {
   const SymbolEntry& e = t.entry;
   pushTargetOffset(c, t);
-  int32_t i = emit(c, OP_STO | indirectFor(e), t.kind, {}, static_cast<uint16_t>(e.address), e.cls);
+  int32_t i = emit(c, indirectFor(e, OP_STO), symbolType(t.kind), static_cast<uint16_t>(e.address), e.cls);
   if (i >= 0 && t.subscripted) markArray(c);
   if (i >= 0 && t.field >= 0 && t.fieldOffset > 0) markRecord(c);
-  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(t.fieldLength));
+  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(t.fieldLength));
 }
 
 void pushForRegister(Compiler& c, const Target& t) {
@@ -155,7 +154,7 @@ int recordVariable(Compiler& c, ErrorCode notRecord, ErrorCode field) {
 
 void pushRecordIndex(Compiler& c, int record) {
   const SymbolEntry e = *entryAt(c, record);
-  emit(c, OP_STO | indirectFor(e), -T_ADDRESS, {}, static_cast<uint16_t>(e.address), e.cls);
+  emit(c, indirectFor(e, OP_STO), valueType(T_ADDRESS), static_cast<uint16_t>(e.address), e.cls);
 }
 
 void pushRecordArgument(Compiler& c, int record) {

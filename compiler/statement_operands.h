@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "compiler/compiler.h"
+#include "compiler/emitter.h"
 #include "compiler/expressions.h"
 
 namespace corvane::compiler {
@@ -49,11 +50,11 @@ inline bool isSeparator(int code) { return code == S_COMMA || code == S_SEMICOLO
 
 // PRO number/variant with the type field `type`; `last` leaves it
 // unchained. Returns the instruction's index (-1 when none was written).
-int32_t emitProcedure(Compiler& c, int number, int variant = 0, int type = 0, bool last = false);
+int32_t emitProcedure(Compiler& c, int number, int variant = 0, TypeField type = kNoType, bool last = false);
 // REG: the result register designates the variable pushed just before.
 void emitResultRegister(Compiler& c);
 // An instruction that is the statement's last one (unchained).
-int32_t emitLast(Compiler& c, int opcodeWord, int symbolOrType = 0, int operand = 0, int storageClass = 0);
+int32_t emitLast(Compiler& c, Op op, TypeField type = currentType(), int operand = 0, int storageClass = 0);
 
 // --- values ----------------------------------------------------------------------------
 

@@ -234,7 +234,7 @@ void header(Compiler& c, bool define) {
   c.flow.returnReleases.clear();
   c.flow.returnWithoutRelease = false;
   sub.address = static_cast<int16_t>(nextInstruction(c));
-  int32_t sp = emit(c, OP_SP, kNoType, {}, 0);  // its operand reserves the locals at ENDSUB
+  int32_t sp = emit(c, OP_SP, kNoType, 0);  // its operand reserves the locals at ENDSUB
   if (sp >= 0) c.emit.subroutineCodeStart = sp;
 }
 
@@ -252,7 +252,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
       reportError(c, E_VAR_ARGUMENT_MISMATCH);
       return false;
     }
-    emit(c, OP_STO | indirectFor(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
+    emit(c, indirectFor(r, OP_STO), valueType(T_ADDRESS), static_cast<uint16_t>(r.address), r.cls);
     nextSymbol(c);
     return !failed(c);
   }
@@ -278,7 +278,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
     if (param.count == 0 && e.count > 0) {
       // One element, as an element reference.
       if (!arraySubscripts(c, index)) return false;
-      if (emit(c, OP_STO | indirectFor(e), -T_ELEMENTREF, {}, static_cast<uint16_t>(e.address), e.cls) >= 0)
+      if (emit(c, indirectFor(e, OP_STO), valueType(T_ELEMENTREF), static_cast<uint16_t>(e.address), e.cls) >= 0)
         markArray(c);
     } else if (param.count != e.count) {
       reportErrorAt(c, E_VAR_ARGUMENT_MISMATCH, column);
@@ -286,10 +286,10 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
     } else if (inFrame(e)) {
       // A local or parameter passes its own location (a VAR parameter the
       // location it holds).
-      emit(c, OP_STO | indirectFor(e), -T_REFERENCE, {}, static_cast<uint16_t>(e.address), e.cls);
+      emit(c, indirectFor(e, OP_STO), valueType(T_REFERENCE), static_cast<uint16_t>(e.address), e.cls);
     } else {
       uint16_t word = newConstantWord(c, static_cast<uint16_t>(e.address), kOtherWord);
-      emit(c, OP_STO, -T_REFERENCE, {}, word);
+      emit(c, OP_STO, valueType(T_REFERENCE), word);
     }
     return !failed(c);
   }
@@ -309,7 +309,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
       const PcodeInstruction& ins = code[static_cast<uint32_t>(last)];
       if (ins.opcode() == OP_STO && ins.type() == T_STRING && (ins.operand() != 0 || ins.flags() != 0)) {
         pushEmptyString(c);
-        emit(c, OP_CAT, -T_STRING);
+        emit(c, OP_CAT, valueType(T_STRING));
       }
     }
   }
@@ -357,9 +357,9 @@ void callArguments(Compiler& c, int index) {
   }
   nextSymbol(c);
   uint16_t back = newConstantWord(c, static_cast<uint16_t>(nextInstruction(c) + 2), kOtherWord);
-  emit(c, OP_STO, -T_REFERENCE, {}, back);
+  emit(c, OP_STO, valueType(T_REFERENCE), back);
   int16_t address = entryAt(c, index)->address;
-  emit(c, OP_CALL, kNoType, {}, static_cast<uint16_t>(address));
+  emit(c, OP_CALL, kNoType, static_cast<uint16_t>(address));
   if (address < 0) c.emit.forwardCalls = true;
 }
 
@@ -390,8 +390,8 @@ void compileEndsub(Compiler& c) {
   }
   if (f.eventLabels) emit(c, OP_STOP, kNoType);
   closeDialogJumps(c, nextInstruction(c));
-  if (f.frameCounter != 0) emit(c, OP_SP, kNoType, {}, static_cast<uint16_t>(-f.frameCounter));
-  emit(c, OP_RET, kNoType, {}, static_cast<uint16_t>(f.parameterWords));
+  if (f.frameCounter != 0) emit(c, OP_SP, kNoType, static_cast<uint16_t>(-f.frameCounter));
+  emit(c, OP_RET, kNoType, static_cast<uint16_t>(f.parameterWords));
 
   c.sym.lookupScope = 0;
   reportUndefinedLabels(c, true);
@@ -426,16 +426,16 @@ void compileReturn(Compiler& c) {
     }
     coerce(c, f.returnType);
     if (failed(c)) return;
-    emit(c, OP_LOD, 0, {}, 0);  // the result goes to word 0
+    emit(c, OP_LOD, currentType(), 0);  // the result goes to word 0
   }
   setInstructionOperand(c, c.emit.subroutineCodeStart, static_cast<uint16_t>(f.frameCounter));
   if (f.frameCounter != 0) {
-    int32_t release = emit(c, OP_SP, kNoType, {}, static_cast<uint16_t>(-f.frameCounter));
+    int32_t release = emit(c, OP_SP, kNoType, static_cast<uint16_t>(-f.frameCounter));
     if (release >= 0) f.returnReleases.push_back(release);
   } else {
     f.returnWithoutRelease = true;
   }
-  emit(c, OP_RET, kNoType, {}, static_cast<uint16_t>(f.parameterWords));
+  emit(c, OP_RET, kNoType, static_cast<uint16_t>(f.parameterWords));
 }
 
 void compileGosub(Compiler& c) {

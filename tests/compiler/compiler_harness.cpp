@@ -39,8 +39,8 @@ void assignConstant(Compiler& c) {
     nextSymbol(c);
     if (!expect(c, S_INT_CONST, E_OPERAND_EXPECTED)) return;
     c.expr.inExpression = true;
-    emit(c, OP_STO, S_INT_CONST, tokenText(c));
-    emit(c, OP_ARR, 0, {}, index);
+    emitConstant(c, S_INT_CONST, tokenText(c));
+    emitArrayAccess(c, index);
     c.expr.inExpression = false;
     nextSymbol(c);
     if (!expect(c, S_RPAREN, E_TOO_MANY_ARGUMENTS)) return;
@@ -53,10 +53,10 @@ void assignConstant(Compiler& c) {
     return;
   }
   c.expr.inExpression = true;
-  emit(c, OP_STO, c.scan.symbol, tokenText(c));
+  emitConstant(c, c.scan.symbol, tokenText(c));
   c.expr.inExpression = false;
   nextSymbol(c);
-  emit(c, OP_LOD, code, {}, static_cast<uint16_t>(target.address), target.cls);
+  emit(c, OP_LOD, symbolType(code), static_cast<uint16_t>(target.address), target.cls);
   if (target.count > 0) markArray(c);
 }
 
@@ -64,11 +64,11 @@ void print(Compiler& c) {
   nextSymbol(c);
   if (!expect(c, S_STRING_CONST, E_STRING_EXPECTED)) return;
   c.expr.inExpression = true;
-  emit(c, OP_STO, S_STRING_CONST, tokenText(c));
+  emitConstant(c, S_STRING_CONST, tokenText(c));
   c.expr.inExpression = false;
   nextSymbol(c);
-  emit(c, OP_PRO, -T_STRING, {}, S_PRINT);
-  emit(c, OP_PRO, 0, {}, S_PRINT | (1 << 8));
+  emit(c, OP_PRO, valueType(T_STRING), S_PRINT);
+  emit(c, OP_PRO, currentType(), S_PRINT | (1 << 8));
 }
 
 // The label named by the current token, created (undefined) when absent.
@@ -89,8 +89,8 @@ void gotoLabel(Compiler& c) {
   int index = label(c);
   if (index < 0) return;
   const SymbolEntry& e = *entryAt(c, index);
-  if (e.address > 0) emit(c, OP_JMP, -kResolvedJumpType, {}, static_cast<uint16_t>(e.address));
-  else emit(c, OP_JMP, -kUnresolvedJumpType, {}, static_cast<uint16_t>(index));
+  if (e.address > 0) emit(c, OP_JMP, valueType(kResolvedJumpType), static_cast<uint16_t>(e.address));
+  else emit(c, OP_JMP, valueType(kUnresolvedJumpType), static_cast<uint16_t>(index));
   nextSymbol(c);
 }
 
@@ -133,7 +133,7 @@ void subroutine(Compiler& c) {
   assignParameterOffsets(c, subIndex);
   entryAt(c, subIndex)->address = static_cast<int16_t>(nextInstruction(c));
   c.flow.frameCounter = 0;
-  c.emit.subroutineCodeStart = emit(c, OP_SP, 0, {}, 0);
+  c.emit.subroutineCodeStart = emit(c, OP_SP, kNoType, 0);
   appendInternalEntry(c, ".", K_PARAMS_END, CL_PARAMS_END, 0, true);
   c.sym.declaringOwner = 0;
 }
@@ -141,7 +141,7 @@ void subroutine(Compiler& c) {
 void endSubroutine(Compiler& c) {
   nextSymbol(c);
   setInstructionOperand(c, c.emit.subroutineCodeStart, static_cast<uint16_t>(c.flow.frameCounter));
-  emit(c, OP_RET, 0, {}, c.flow.parameterWords);
+  emit(c, OP_RET, kNoType, c.flow.parameterWords);
   c.sym.lookupScope = 0;
   resolveJumps(c);
   c.image.symbols.firstLocal = SymbolTable::kEntries;
@@ -212,13 +212,13 @@ void Harness::compile(std::string text) {
   Compiler& k = *c;
   while (prepareLine(k) >= 0) {
     listSourceLine(k);
-    if (k.options.lineNumbers) emit(k, OP_LINE, 0, {}, k.scan.lineNumber);
+    if (k.options.lineNumbers) emitLine(k, k.scan.lineNumber);
     compileLine();
   }
   k.scan.line[0] = 0;
   k.scan.lineLength = 0;
-  emit(k, OP_STOP, 0);
-  emit(k, OP_ERR, 0);
+  emit(k, OP_STOP);
+  emit(k, OP_ERR);
   resetStatementErrors(k);
   if (k.emit.codeGeneration && k.driver.entryPoint >= 0) {
     resolveJumps(k);

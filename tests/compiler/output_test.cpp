@@ -162,8 +162,8 @@ TEST(OutputFiles, NumbersPrintAsSixteenBitWords) {
   h.c->options.codeDumpRequested = true;
   h.c->out.listingLevel = 2;
   h.begin("");
-  emit(*h.c, OP_STO, S_INT_CONST, "-1");
-  emit(*h.c, OP_SP, 0, {}, 0xFFFC);
+  emitConstant(*h.c, S_INT_CONST, "-1");
+  emit(*h.c, OP_SP, currentType(), 0xFFFC);
   closeOutputFiles(*h.c);
   EXPECT_EQ(readFile(stem + ".lst"),
             "\n   0:  NOP\tt:0 r:0\t 0 (0)"

@@ -40,10 +40,10 @@ TEST(Storage, VariablesAllocateUpwardFromWord4) {
 TEST(Storage, ConstantsAllocateDownwardFrom8191) {
   Harness h;
   h.begin("");
-  int32_t i = emit(*h.c, OP_STO, S_INT_CONST, "7");
+  int32_t i = emitConstant(*h.c, S_INT_CONST, "7");
   EXPECT_EQ(h.image->code[static_cast<uint32_t>(i)].operand(), 8191);
   h.begin("");
-  i = emit(*h.c, OP_STO, S_DOUBLE_CONST, "1D0");
+  i = emitConstant(*h.c, S_DOUBLE_CONST, "1D0");
   EXPECT_EQ(h.image->code[static_cast<uint32_t>(i)].operand(), 8188);
   EXPECT_EQ(h.image->data.doubleValue(8188), 1.0);
 }
