@@ -9,6 +9,7 @@
 #include "compiler/statement_operands.h"
 #include "compiler/symbol_codes.h"
 #include "compiler/symbols.h"
+#include "platform/charset.h"
 #include "runtime/procedures.h"
 
 namespace corvane::compiler {
@@ -17,10 +18,7 @@ namespace {
 // The DDE command named by the current string constant (upper-cased): its
 // position in the command list, -1 when it is not there.
 int ddeCommand(std::string_view text) {
-  std::string upper(text);
-  for (char& ch : upper) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  std::string upper = charset::ansiUpper(text);
   for (size_t k = 0; k < kDdeCommands.size(); ++k) {
     if (kDdeCommands[k] == upper) return static_cast<int>(k);
   }

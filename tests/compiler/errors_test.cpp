@@ -6,15 +6,14 @@
 #include "compiler/errors.h"
 #include "compiler/scanner.h"
 #include "compiler_harness.h"
+#include "platform/le_words.h"
 
 namespace corvane::compiler {
 namespace {
 
 using testing::Harness;
 
-uint16_t word(const ErrorBlock& b, size_t offset) {
-  return static_cast<uint16_t>(b.data()[offset] | (b.data()[offset + 1] << 8));
-}
+uint16_t word(const ErrorBlock& b, size_t offset) { return readLe16(b.data() + offset); }
 
 TEST(ErrorSink, BlockLayout) {
   Harness h;
