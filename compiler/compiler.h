@@ -5,19 +5,29 @@
 // listing and code dump.
 //
 // Files of the compiler, one job each:
-//   scanner      source lines, symbols, the keyword table (keywords.h)
+//   compiler     this state, and beginCompile
+//   scanner      source lines and symbols
+//   keywords     the keyword table (statement words, built-in functions)
+//   symbol_codes symbol codes, entry kinds, storage classes, typeOfSymbol
 //   symbols      the symbol table, scopes, storage allocation of data words
 //   declarations DIM, RECTYPE/RECVAR/ENDREC/RECORD, LOCAL/STATIC, frames
 //   emitter      emit and the passes that resolve jumps and calls
 //   listing      the listing and code-dump files
+//   output_file  the text file both of them write through
+//   error_codes  every compile error: name, number, severity, description
 //   errors       the error sink and the error block
+//   message_table  message texts and the descriptions of error numbers
 // and the statement compilers on top of them:
 //   expressions  expressions, assignment, calls of library functions
 //   control_flow IF, loops, BREAK, GOTO, labels and event labels, END
 //   subroutines  SUBROUTINE, DECLARE, ENDSUB, RETURN, GOSUB and calls
-//   procedure_statements  the statements that call standard procedures
+//   procedure_statements  the statements that call standard procedures:
+//                the dispatch of the group and its plain-argument table
+//   statement_operands  their shared operands (channels, targets, PROs)
+//   io_statements      PRINT, INPUT, files and string editing
+//   dialog_statements  windows, dialogs, menus and the trace display
+//   device_statements  serial port, DDE, interrupt and database
 //   driver       compileProgram, the statement loop and the dispatch table
-//   message_table  message texts and the descriptions of error numbers
 //
 // A compile, as the driver runs it:
 //   beginCompile(c, text, length)             reset, open files, NOP
