@@ -154,6 +154,10 @@ struct ControlState {
   int whileDepth = 0;
   int repeatDepth = 0;
   int loopDepth = 0;
+  // Blocks a subroutine left open at its ENDSUB (kLeftOpen* bits): they are
+  // reported at the end of the program, and nothing after that ENDSUB can
+  // close them.
+  uint8_t leftOpen = 0;
 
   int returnType = 0;       // type of the current subroutine's name suffix
   int parameterWords = 0;   // words of the current subroutine's parameters (RET)
@@ -168,6 +172,11 @@ struct ControlState {
   std::vector<int32_t> returnReleases;
   bool returnWithoutRelease = false;
 };
+
+constexpr uint8_t kLeftOpenIf = 1;
+constexpr uint8_t kLeftOpenFor = 2;
+constexpr uint8_t kLeftOpenWhile = 4;
+constexpr uint8_t kLeftOpenRepeat = 8;
 
 // --- code emission -------------------------------------------------------------------
 

@@ -522,15 +522,20 @@ void compileEnd(Compiler& c) {
 // --- shared with the driver and ENDSUB ------------------------------------------------------------------
 
 ErrorCode openBlockError(const Compiler& c) {
-  if (c.flow.ifDepth > 0) return E_IF_NOT_CLOSED;
-  if (c.flow.forDepth > 0) return E_FOR_NOT_CLOSED;
-  if (c.flow.whileDepth > 0) return E_WHILE_NOT_CLOSED;
-  if (c.flow.repeatDepth > 0) return E_REPEAT_NOT_CLOSED;
+  const ControlState& f = c.flow;
+  if (f.ifDepth > 0 || (f.leftOpen & kLeftOpenIf) != 0) return E_IF_NOT_CLOSED;
+  if (f.forDepth > 0 || (f.leftOpen & kLeftOpenFor) != 0) return E_FOR_NOT_CLOSED;
+  if (f.whileDepth > 0 || (f.leftOpen & kLeftOpenWhile) != 0) return E_WHILE_NOT_CLOSED;
+  if (f.repeatDepth > 0 || (f.leftOpen & kLeftOpenRepeat) != 0) return E_REPEAT_NOT_CLOSED;
   return ErrorCode{};
 }
 
-void clearBlocks(Compiler& c) {
+void leaveBlocksOpen(Compiler& c) {
   ControlState& f = c.flow;
+  if (f.ifDepth > 0) f.leftOpen |= kLeftOpenIf;
+  if (f.forDepth > 0) f.leftOpen |= kLeftOpenFor;
+  if (f.whileDepth > 0) f.leftOpen |= kLeftOpenWhile;
+  if (f.repeatDepth > 0) f.leftOpen |= kLeftOpenRepeat;
   f.blockValueCount = f.openBlockCount = 0;
   f.ifDepth = f.forDepth = f.whileDepth = f.repeatDepth = f.loopDepth = 0;
 }

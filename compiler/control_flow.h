@@ -68,11 +68,13 @@ void compileEnd(Compiler& c);
 // or 20000 + 100 s - 1.
 int16_t eventCode(std::string_view labelName, int subroutine);
 
-// The error of the first block still open (IF, FOR, WHILE, REPEAT, tested
-// in this order), 0 when none is.
+// The error of the first block still open, or left open by a subroutine
+// (IF, FOR, WHILE, REPEAT, tested in this order), 0 when none is.
 ErrorCode openBlockError(const Compiler& c);
-// Forgets every open block (after a subroutine ended with blocks open).
-void clearBlocks(Compiler& c);
+// At ENDSUB: the blocks still open stay open for openBlockError but are
+// forgotten otherwise, so that no block end outside the subroutine closes
+// them (its jumps would leave the subroutine's frame behind).
+void leaveBlocksOpen(Compiler& c);
 // Reports error 2310 for every label that is used but not defined, in table
 // order: those of the local part (a subroutine's) or of the global part
 // (the main program's), at the line of its first use with its name as text.

@@ -225,7 +225,8 @@ int compileProgram(Compiler& c, const uint8_t* text, size_t length) {
   c.scan.line[0] = 0;
   c.scan.lineLength = 0;
   resetStatementErrors(c);
-  emit(c, OP_STOP, kNoType);
+  // The final STOP carries the type the last statement left current.
+  emit(c, OP_STOP);
   emit(c, OP_ERR, kNoType);
   if (c.emit.codeGeneration) endChecks(c);
   closeOutputFiles(c);

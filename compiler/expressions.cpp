@@ -682,7 +682,7 @@ bool arraySubscripts(Compiler& c, int index) {
   return true;
 }
 
-bool compileTarget(Compiler& c, Target& t) {
+bool compileTarget(Compiler& c, Target& t, TargetOf use) {
   int code = symbol(c);
   if (code == S_REAL_NAME && c.scan.keywordRow < 0 && findRecordVariable(c) == K_RECORD_VAR) {
     t.index = c.sym.entryIndex;
@@ -712,6 +712,7 @@ bool compileTarget(Compiler& c, Target& t) {
   t.kind = code;
   int column = c.scan.tokenColumn;
   nextSymbol(c);
+  if (use == TargetOf::kAssignment) column = c.scan.tokenColumn;
   const SymbolEntry& e = t.entry;
   if (code == S_STRING_NAME && e.owner > 0 && (e.cls & (CL_BYREF_BIT | CL_LOCAL)) == 0 && e.cls != CL_STATIC) {
     reportErrorAt(c, E_VALUE_PARAMETER_AS_TARGET, column);
@@ -748,7 +749,7 @@ void assignment(Compiler& c) {
   c.expr.currentType = 0;
   c.expr.lastValueType = 0;
   Target t;
-  if (!compileTarget(c, t) || failed(c)) return;
+  if (!compileTarget(c, t, TargetOf::kAssignment) || failed(c)) return;
   if (symbol(c) != S_EQ) {
     reportError(c, E_EQUALS_EXPECTED);
     return;

@@ -81,9 +81,9 @@ void popKeyboardField(Compiler& c, const Target& t) {
 
 int inputType(const Target& t) { return isStringType(t.type()) ? T_STRING : t.type(); }
 
-void keyboardInput(Compiler& c, bool line, int keywordColumn) {
+void keyboardInput(Compiler& c, bool line) {
   if (c.sym.currentSubroutine != 0 && c.flow.dialog) {
-    reportErrorAt(c, E_INPUT_WITH_DIALOG, keywordColumn);
+    reportError(c, E_INPUT_WITH_DIALOG);
     return;
   }
   if (!stringArgument(c) || !comma(c) || !integerArgument(c) || !comma(c)) return;
@@ -124,7 +124,7 @@ void compilePrint(Compiler& c) {
     if (!atEnd(c) && !comma(c)) return;
   }
   if (atEnd(c)) {
-    pending.hold(p, PV_NEW_LINE);
+    pending.hold(p, PV_NEW_LINE, currentType());
     pending.flush(true);
     return;
   }
@@ -146,7 +146,7 @@ void compilePrint(Compiler& c) {
       if (failed(c)) return;
       pending.hold(p, PV_ITEM, valueType(type));
       if (atEnd(c)) {
-        pending.hold(p, PV_NEW_LINE);
+        pending.hold(p, PV_NEW_LINE, currentType());
         break;
       }
       if (!isSeparator(symbol(c))) break;  // the driver reports what follows
@@ -156,10 +156,9 @@ void compilePrint(Compiler& c) {
 }
 
 void compileInput(Compiler& c, bool line) {
-  int keywordColumn = c.scan.tokenColumn;
   nextSymbol(c);
   if (symbol(c) == S_HASH) fileInput(c, line);
-  else keyboardInput(c, line, keywordColumn);
+  else keyboardInput(c, line);
 }
 
 void compileOpen(Compiler& c) {

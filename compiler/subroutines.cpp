@@ -378,10 +378,8 @@ void compileEndsub(Compiler& c) {
     return;
   }
   ControlState& f = c.flow;
-  if (ErrorCode open = openBlockError(c)) {
-    reportError(c, open);
-    clearBlocks(c);
-  }
+  // A block left open is reported at the end of the program.
+  leaveBlocksOpen(c);
   if (f.returnWithoutRelease && f.frameCounter != 0) reportError(c, E_LOCAL_AFTER_RETURN);
   nextSymbol(c);
   setInstructionOperand(c, c.emit.subroutineCodeStart, static_cast<uint16_t>(f.frameCounter));

@@ -76,7 +76,6 @@ TEST(ErrorList, ControlFlowAndSubroutines) {
       {"SUBROUTINE S%\nRETURN \"x\"\nENDSUB", {"2:10 3001/2"}},
       {"SUBROUTINE S$\nRETURN 1\nENDSUB", {"2:8 3001/2"}},
       {"ENDSUB\nX = 1", {"1:0 2612/2"}},
-      {"SUBROUTINE S\nFOR I = 1 TO 2\nENDSUB", {"3:0 2422/2"}},
       {"SUBROUTINE S\nGOTO NOWHERE\nENDSUB", {"2:0 2310/2"}},
   };
   expectErrors(std::begin(cases), std::end(cases));
@@ -133,6 +132,14 @@ TEST(ErrorList, EndOfProgramChecks) {
       {"FOR I = 1 TO 2\nIF 1 THEN\nREPEAT", {"3:0 2410/2"}},
       {"REPEAT\nWHILE 1", {"2:0 2432/2"}},
       {"REPEAT", {"1:0 2442/2"}},
+      // blocks a subroutine leaves open count at the end of the program
+      // only, after the check for a main program, and nothing outside the
+      // subroutine closes them
+      {"SUBROUTINE S\nIF X THEN\nENDSUB\nREM end", {"4:0 3200/2"}},
+      {"SUBROUTINE S\nFOR I = 1 TO 2\nENDSUB\nX = 1", {"4:0 2422/2"}},
+      {"SUBROUTINE S\nWHILE 1\nENDSUB\nIF 1 THEN", {"4:0 2410/2"}},
+      {"SUBROUTINE S\nIF X THEN\nENDSUB\nENDIF", {"4:0 2400/2"}},
+      {"SUBROUTINE S\nFOR I = 1 TO 2\nENDSUB\nNEXT", {"4:0 2420/2"}},
       // no executable statement and an open block: the first error only
       {"DECLARE S\nX", {"2:1 2030/2"}},
       // undefined labels at their first use, then undefined subroutines;

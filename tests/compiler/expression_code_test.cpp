@@ -194,8 +194,8 @@ TEST(ExpressionCode, Errors) {
       {"RECTYPE T\nRECVAR K%\nENDREC\nRECORD T R\nR = X", {"5:2 2632/2"}},
       {"RECTYPE T\nRECVAR K%\nENDREC\nRECORD T R\nR.K% = NIL", {"5:7 2644/2"}},
       {"X = NIL", {"1:4 2644/2"}},
-      {"SUBROUTINE S\nENDSUB\nS = 1", {"3:0 2108/2"}},
-      {"SUBROUTINE S(A$)\nA$ = \"x\"\nENDSUB", {"2:0 2720/2"}},
+      {"SUBROUTINE S\nENDSUB\nS = 1", {"3:2 2108/2"}},  // at the symbol after the name
+      {"SUBROUTINE S(A$)\nA$ = \"x\"\nENDSUB", {"2:3 2720/2"}},
       {"SUBROUTINE S\nLOCAL L\nX = _K.F(VAR L)\nENDSUB", {"3:13 2204/2"}},
       {"SUBROUTINE S(VAR P)\nX = _K.F(VAR P)\nENDSUB", {"2:13 2204/2"}},
   };
