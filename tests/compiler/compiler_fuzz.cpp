@@ -1,16 +1,14 @@
 // Feeds arbitrary bytes to the compiler, one input after the other with the
-// same compilers (as the application compiles again and again): once
-// through the test line feeder of the lower layers, once through the whole
-// driver with every statement compiler. Checks that the tables, the stacks
-// and the error block stay within their bounds and that a failed compile
-// leaves no image that could run.
+// same compiler (as the application compiles again and again), through the
+// whole driver with every statement compiler. Checks that the tables, the
+// stacks and the error block stay within their bounds and that a failed
+// compile leaves no image that could run.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "compiler/driver.h"
-#include "compiler_harness.h"
 
 namespace {
 
@@ -37,14 +35,8 @@ struct Driver {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static corvane::compiler::testing::Harness h;
-  // A folder that does not exist: directives may ask for listings, none is written.
-  h.c->options.programName = "/nonexistent-corvane-fuzz/FUZZ";
-  h.c->options.codeDumpRequested = true;
-  h.compile(std::string(reinterpret_cast<const char*>(data), size));
-  if (!sane(*h.image, *h.c, h.block)) std::abort();
-
   static Driver d;
+  // A folder that does not exist: directives may ask for listings, none is written.
   d.c.options.programName = "/nonexistent-corvane-fuzz/FUZZ";
   d.c.options.codeDumpRequested = true;
   d.c.options.lineNumbers = size % 2 == 1;

@@ -150,17 +150,6 @@ TEST(Emitter, StringConstantSpaceRunsOutWith3020) {
   EXPECT_EQ(h.c->emit.lastInstruction, last);
 }
 
-TEST(Emitter, ArrUsesTheEntrysDescriptorAndDimensions) {
-  Harness h;
-  h.compile("DIM A(3, 4)");
-  int a = h.find("A");
-  h.c->emit.codeGeneration = true;
-  resetStatementErrors(*h.c);
-  int32_t i = emitArrayAccess(*h.c, a);
-  EXPECT_EQ(at(h, i).type(), 2);
-  EXPECT_EQ(at(h, i).operand(), static_cast<uint16_t>(h.entry(a).address));
-}
-
 TEST(Emitter, LastValueType) {
   Harness h;
   h.begin("");

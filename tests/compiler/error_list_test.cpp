@@ -160,7 +160,10 @@ TEST(ErrorList, TwentyErrorsListNineteenAndTheCompileFails) {
   for (int i = 0; i < 20; ++i) text += "X = \"a\" + " + std::to_string(i) + "\n";
   Program p(text);
   EXPECT_EQ(p.block.count(), 19);
+  EXPECT_EQ(p.block.entry(18).line, 19);
   EXPECT_EQ(p.c->err.unlisted, 1);
+  EXPECT_EQ(p.block.highestSeverity(), 2);
+  EXPECT_FALSE(p.c->emit.codeGeneration);
   EXPECT_FALSE(p.succeeded());
 }
 

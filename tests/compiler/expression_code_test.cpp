@@ -61,6 +61,11 @@ TEST(ExpressionCode, TypesRiseAndConvert) {
         "ITO t:4 r:0 0", "LOD t:4 r:0 4"}},
       // STR$ takes any type: the FUN's type field says which.
       {"S$ = STR$(D#)", {"xSTO t:4 r:0 5", "xFUN t:4 r:0 13", "xSTO t:6 r:0 0", "LOD t:6 r:0 4"}},
+      // Each argument is converted to its own type: MID$ takes a string and
+      // two integers.
+      {"S$ = MID$(A$, 2.5, N%)",
+       {"xSTO t:6 r:0 5", "xSTO t:3 r:0 8190", "xRTO t:1 r:0 0", "xSTO t:1 r:0 6", "xFUN t:1 r:0 5",
+        "xSTO t:6 r:0 0", "LOD t:6 r:0 4"}},
       {"E% = ERROR%()", {"xFUN t:1 r:0 2", "xSTO t:1 r:0 0", "LOD t:1 r:0 4"}},
   };
   for (const Case& t : cases) {
