@@ -1,6 +1,5 @@
 #include "compiler/errors.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "compiler/compiler.h"
