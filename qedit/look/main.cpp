@@ -1,6 +1,6 @@
-// qedit-look: the development window with a sample program, compiled by the
-// real compiler, its error list and a traced line, drawn offscreen and
-// saved as PNG. With --icon, saves Corvane's icon instead.
+// qedit-look: the development window with a sample program compiled by the
+// real compiler and its error list, drawn offscreen and saved as PNG. With
+// --icon, saves Corvane's icon instead (qedit/resources/corvane-SIZE.png).
 //
 //   qedit-look [OUTPUT.png]              (default qedit-look.png)
 //   qedit-look --icon SIZE OUTPUT.png
