@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStatusBar>
@@ -803,6 +804,10 @@ void DevelopmentWindow::compile() {
 
 void DevelopmentWindow::run() {
   if (refuseWhileRunning()) return;
+  if (!needsCompile() && (outcome_ == CompileOutcome::Failed || outcome_ == CompileOutcome::Refused)) {
+    statusBar()->showMessage(QStringLiteral("Not run: the program has errors"), kStatusTimeout);
+    return;
+  }
   if (needsCompile()) {
     outcome_ = CompileOutcome::None;
     send(kCompileCommand);
@@ -928,9 +933,11 @@ int DevelopmentWindow::traceLine(uint16_t line) {
                                .arg(line)
                                .arg(action(Action::Step)->shortcut().toString(QKeySequence::NativeText),
                                     action(Action::Continue)->shortcut().toString(QKeySequence::NativeText)));
+  QPointer<DevelopmentWindow> alive(this);
   wait_([&wait] { return wait.answer.has_value(); });
+  int answer = wait.answer.value_or(kContinueAnswer);
+  if (!alive) return answer;  // the window went while the user decided
   waits_.erase(std::find(waits_.begin(), waits_.end(), &wait));
-  int answer = *wait.answer;
   if (answer != kStepAnswer) clearTraceMark();
   statusBar()->clearMessage();
   updateRunState();
@@ -1047,6 +1054,10 @@ void DevelopmentWindow::clearTraceMark() {
 // ---- Window events ------------------------------------------------------------------------
 
 void DevelopmentWindow::closeEvent(QCloseEvent* event) {
+  if (closing_) {  // the user has already agreed
+    event->accept();
+    return;
+  }
   if (!maySafelyDiscard()) {
     event->ignore();
     return;

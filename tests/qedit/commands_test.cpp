@@ -30,8 +30,12 @@ QAction* menuItem(DevelopmentWindow& w, const QString& menu, QAction* action) {
 TEST_F(QeditTest, KeysMenuAndToolbarSendTheCommands) {
   showActive();
   window().setTextUtf8("PRINT 1\n");
-  QTest::keyClick(&window(), Qt::Key_B, Qt::ControlModifier);  // compile
-  QTest::keyClick(&window(), Qt::Key_F5);                      // run: compiled already
+  // The keys work while the text has the focus (the editing widget takes
+  // no key of ours for itself).
+  QWidget* text = window().textEdit();
+  text->setFocus();
+  QTest::keyClick(text, Qt::Key_B, Qt::ControlModifier);  // compile
+  QTest::keyClick(text, Qt::Key_F5);                      // run: compiled already
   EXPECT_EQ(commands_, (Commands{kCompileCommand, kRunCommand}));
 
   // The program menu shows them with their keys, and the toolbar has them.
@@ -70,7 +74,7 @@ TEST_F(QeditTest, KeysMenuAndToolbarSendTheCommands) {
   commands_.clear();
   dialogs_.files = {work_.filePath(QStringLiteral("named.bas"))};
   window().action(A::SaveAs)->trigger();
-  QTest::keyClick(&window(), Qt::Key_Q, Qt::ControlModifier);
+  QTest::keyClick(text, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(commands_, (Commands{kFileNameCommand, kQuitCommand}));
   EXPECT_FALSE(window().isVisible());
 }
@@ -92,9 +96,10 @@ TEST_F(QeditTest, RunCompilesFirstWhenTheTextChanged) {
   window().run();
   EXPECT_EQ(commands_, (Commands{kLineNumbersCommand, kCompileCommand, kRunCommand}));
 
-  // A program with errors is not run.
+  // A program with errors is not run, neither at once nor when asked again.
   commands_.clear();
   window().textEdit()->insert(QStringLiteral("X = )\n"));
+  window().run();
   window().run();
   EXPECT_EQ(commands_, Commands{kCompileCommand});
   EXPECT_TRUE(window().statusBar()->currentMessage().contains(QStringLiteral("errors")));

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "compiler/message_table.h"
+#include "qedit/basic_lexer.h"
 #include "qedit/qsci.h"
 #include "tests/qedit/qedit_fixture.h"
 
@@ -100,6 +101,24 @@ TEST_F(QeditTest, TheStartUpListIsEmptyNotNoErrors) {
   editor_->showErrors(bytesOf(compiler::ErrorBlock()));
   editor_->open("");
   EXPECT_EQ(window().errorList()->topLevelItemCount(), 0);
+}
+
+TEST_F(QeditTest, TheTextIsHighlightedLineByLine) {
+  // Byte positions: the accented letter takes two bytes in the editor.
+  window().setTextUtf8("A$ = \"\xC3\xA9\" : PRINT A$\r\n_MOUSE:\n' done");
+  QsciScintilla* e = window().textEdit();
+  e->SendScintilla(QsciScintilla::SCI_COLOURISE, 0UL, -1L);
+  auto styleAt = [&](int line, int index) {
+    return static_cast<int>(e->SendScintilla(QsciScintilla::SCI_GETSTYLEAT,
+                                             static_cast<unsigned long>(e->positionFromLineIndex(line, index))));
+  };
+  EXPECT_EQ(styleAt(0, 0), kStyleName);
+  EXPECT_EQ(styleAt(0, 1), kStyleTypeSuffix);
+  EXPECT_EQ(styleAt(0, 6), kStyleString);
+  EXPECT_EQ(styleAt(0, 11), kStyleKeyword);
+  EXPECT_EQ(styleAt(0, 18), kStyleTypeSuffix);
+  EXPECT_EQ(styleAt(1, 0), kStyleEventLabel);
+  EXPECT_EQ(styleAt(2, 3), kStyleComment);
 }
 
 TEST_F(QeditTest, TheCompilerGetsWindows1252) {

@@ -28,6 +28,7 @@ TEST_F(QeditTest, TraceTwoStepsThenContinue) {
   window().setTextUtf8(programOf(60));
   window().setRunning(true);
   QsciScintilla* e = window().textEdit();
+  e->setFocus();
 
   // Each answer arrives while traceLine waits; what the window shows is
   // checked from inside the wait.
@@ -49,7 +50,7 @@ TEST_F(QeditTest, TraceTwoStepsThenContinue) {
 
   QTimer::singleShot(0, [&] {
     look(3);
-    QTest::keyClick(&window(), Qt::Key_F10);  // Step
+    QTest::keyClick(e, Qt::Key_F10);  // Step, with the focus in the text
   });
   EXPECT_EQ(editor_->traceLine(3), 1);
 
@@ -63,7 +64,7 @@ TEST_F(QeditTest, TraceTwoStepsThenContinue) {
 
   QTimer::singleShot(0, [&] {
     look(51);
-    QTest::keyClick(&window(), Qt::Key_F9);  // Continue without trace
+    QTest::keyClick(e, Qt::Key_F9);  // Continue without trace
   });
   EXPECT_EQ(editor_->traceLine(51), 0);
 
