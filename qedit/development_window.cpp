@@ -892,7 +892,7 @@ SourceText DevelopmentWindow::sourceText() {
   return {true, ansi_};
 }
 
-void DevelopmentWindow::showErrors(std::span<const uint8_t, kErrorBlockSize> block) {
+void DevelopmentWindow::showErrors(const compiler::ErrorBlock& block) {
   if (refusedText_) {
     // Nothing was compiled: the report of the refused text stays.
     refusedText_ = false;
@@ -905,7 +905,7 @@ void DevelopmentWindow::showErrors(std::span<const uint8_t, kErrorBlockSize> blo
     if (r.kind != ErrorRow::Kind::Compile) continue;
     (r.severity >= 2 ? errors : warnings) += 1;
   }
-  bool failed = blockSeverity(block) >= 2;
+  bool failed = block.highestSeverity() >= compiler::kError;
   if (compiledOnce_) outcome_ = failed ? CompileOutcome::Failed : CompileOutcome::Succeeded;
   showRows(!rows_.empty());
   if (!compiledOnce_) return;  // the empty list handed over at start-up

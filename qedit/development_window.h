@@ -16,7 +16,6 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,7 +117,7 @@ class DevelopmentWindow : public QMainWindow {
 
   // ---- The calls of the editor interface ------------------------------------
   SourceText sourceText();
-  void showErrors(std::span<const uint8_t, kErrorBlockSize> block);
+  void showErrors(const compiler::ErrorBlock& block);
   int traceLine(uint16_t line);
   void badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript);
   void handOver(std::string_view ansi);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "compiler/errors.h"
 #include "compiler/message_table.h"
 #include "platform/charset.h"
 
@@ -12,20 +11,12 @@ namespace {
 
 using compiler::ErrorBlock;
 
-ErrorBlock copyOf(std::span<const uint8_t, kErrorBlockSize> bytes) {
-  static_assert(ErrorBlock::kSize == kErrorBlockSize);
-  ErrorBlock block;
-  std::copy(bytes.begin(), bytes.end(), block.data());
-  return block;
-}
-
 // Errors whose recorded text is a name rather than the source line.
 bool textIsName(int number) { return number == 2310 || number == 2100; }
 
 }  // namespace
 
-std::vector<ErrorRow> compileRows(std::span<const uint8_t, kErrorBlockSize> bytes) {
-  ErrorBlock block = copyOf(bytes);
+std::vector<ErrorRow> compileRows(const ErrorBlock& block) {
   std::vector<ErrorRow> rows;
   int count = std::min<int>(block.count(), ErrorBlock::kMaxEntries);
   for (int k = 0; k < count; ++k) {
@@ -48,10 +39,6 @@ std::vector<ErrorRow> compileRows(std::span<const uint8_t, kErrorBlockSize> byte
     rows.push_back(std::move(note));
   }
   return rows;
-}
-
-int blockSeverity(std::span<const uint8_t, kErrorBlockSize> bytes) {
-  return copyOf(bytes).highestSeverity();
 }
 
 ErrorRow badSubscriptRow(uint16_t line, uint16_t dimension, uint16_t subscript) {

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "compiler/errors.h"
 #include "shell/editor.h"
 
 namespace corvane::qedit {
@@ -33,10 +33,7 @@ struct ErrorRow {
 
 // The rows of an error block, in entry order. A full list (19 entries)
 // ends with a note that further errors may not be listed.
-std::vector<ErrorRow> compileRows(std::span<const uint8_t, kErrorBlockSize> block);
-
-// The highest severity the block records (its own field).
-int blockSeverity(std::span<const uint8_t, kErrorBlockSize> block);
+std::vector<ErrorRow> compileRows(const compiler::ErrorBlock& block);
 
 ErrorRow badSubscriptRow(uint16_t line, uint16_t dimension, uint16_t subscript);
 ErrorRow encodingRow(const EncodingProblem& problem);

@@ -98,7 +98,7 @@ TEST_F(QeditTest, AnUndefinedLabelIsMarkedWhereItsNameStands) {
 }
 
 TEST_F(QeditTest, TheStartUpListIsEmptyNotNoErrors) {
-  editor_->showErrors(bytesOf(compiler::ErrorBlock()));
+  showErrors(*editor_, compiler::ErrorBlock());
   editor_->open("");
   EXPECT_EQ(window().errorList()->topLevelItemCount(), 0);
 }
@@ -139,7 +139,7 @@ TEST_F(QeditTest, ATextWithACharacterTheCompilerCannotReadIsNotCompiled) {
   EXPECT_EQ(rowTexts(item).mid(0, 3), (QStringList{"2", "8", ""}));
   EXPECT_TRUE(item->text(4).contains(QStringLiteral("U+2713")));
   // A shell that still hands back its block does not wipe the report.
-  editor_->showErrors(bytesOf(compiler::ErrorBlock()));
+  showErrors(*editor_, compiler::ErrorBlock());
   EXPECT_EQ(window().errorRows().size(), 1u);
 }
 

@@ -21,6 +21,10 @@ compiler::ErrorBlock compileText(std::string_view ansi, bool lineNumbers) {
   return block;
 }
 
+void showErrors(Editor& editor, const compiler::ErrorBlock& block) {
+  editor.showErrors(std::span<const uint8_t, kErrorBlockSize>(block.data(), kErrorBlockSize));
+}
+
 namespace {
 template <typename T>
 T next(std::deque<T>& queue, const char* what, T fallback) {
@@ -74,7 +78,7 @@ void QeditTest::makeEditor() {
     SourceText source = editor_->sourceText();
     if (!source.ok) return;
     ++compiles_;
-    editor_->showErrors(bytesOf(compileText(source.text, lineNumbers_)));
+    showErrors(*editor_, compileText(source.text, lineNumbers_));
   });
 }
 

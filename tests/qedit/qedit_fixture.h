@@ -26,9 +26,8 @@ std::vector<std::string> takeQtMessages();
 
 // Compiles Windows-1252 text as the shell does, into an error block.
 compiler::ErrorBlock compileText(std::string_view ansi, bool lineNumbers = false);
-inline std::span<const uint8_t, kErrorBlockSize> bytesOf(const compiler::ErrorBlock& block) {
-  return std::span<const uint8_t, kErrorBlockSize>(block.data(), kErrorBlockSize);
-}
+// Hands a block to the editor through the editor interface.
+void showErrors(Editor& editor, const compiler::ErrorBlock& block);
 
 // Questions answered from queues; a question without an answer fails the
 // test and is answered "Cancel".

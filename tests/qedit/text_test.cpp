@@ -138,15 +138,10 @@ compiler::ErrorBlock compile(std::string_view text) {
   return block;
 }
 
-std::span<const uint8_t, kErrorBlockSize> bytesOf(const compiler::ErrorBlock& block) {
-  return std::span<const uint8_t, kErrorBlockSize>(block.data(), kErrorBlockSize);
-}
-
 TEST(ErrorRowsTest, RowsSayWhatTheCommandLineSays) {
   compiler::ErrorBlock block = compile("X = 1\nPRINT 1 PRINT 2\nY = \"a\" + 1\n");
-  std::vector<ErrorRow> rows = compileRows(bytesOf(block));
+  std::vector<ErrorRow> rows = compileRows(block);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(blockSeverity(bytesOf(block)), 2);
   struct Expect {
     int line, column, number, severity;
   };
@@ -166,7 +161,7 @@ TEST(ErrorRowsTest, RowsSayWhatTheCommandLineSays) {
 }
 
 TEST(ErrorRowsTest, AnUndefinedLabelCarriesItsNameToFindOnTheLine) {
-  std::vector<ErrorRow> rows = compileRows(bytesOf(compile("X = 1\nGOTO NOWHERE\n")));
+  std::vector<ErrorRow> rows = compileRows(compile("X = 1\nGOTO NOWHERE\n"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].number, 2310);
   EXPECT_EQ(rows[0].line, 2);
@@ -177,7 +172,7 @@ TEST(ErrorRowsTest, AnUndefinedLabelCarriesItsNameToFindOnTheLine) {
 TEST(ErrorRowsTest, AFullListEndsWithANote) {
   std::string text;
   for (int k = 0; k < 25; ++k) text += "X = )\n";
-  std::vector<ErrorRow> rows = compileRows(bytesOf(compile(text)));
+  std::vector<ErrorRow> rows = compileRows(compile(text));
   ASSERT_EQ(rows.size(), 20u);
   EXPECT_EQ(rows[18].line, 19);
   EXPECT_EQ(rows.back().kind, ErrorRow::Kind::Note);
