@@ -921,6 +921,9 @@ void DevelopmentWindow::showErrors(const compiler::ErrorBlock& block) {
 
 int DevelopmentWindow::traceLine(uint16_t line) {
   if (closing_) return kContinueAnswer;
+  // The answer comes from this window: bring it forward.
+  if (!isVisible()) show();
+  activateWindow();
   clearTraceMark();
   tracedLine_ = line;
   text_->markerAdd(line - 1, kTraceMarker);
