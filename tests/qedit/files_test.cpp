@@ -244,13 +244,19 @@ TEST_F(QeditTest, FindAndReplace) {
   EXPECT_FALSE(bar->findNext());
 }
 
-TEST_F(QeditTest, GoToLine) {
-  window().setTextUtf8("A = 1\nB = 2\nC = 3\n");
+TEST_F(QeditTest, GoToLineAndAutoIndent) {
+  window().setTextUtf8("A = 1\nFOR I% = 1 TO 3\n    B = 2\n");
   dialogs_.lines = {3};
   window().action(DevelopmentWindow::Action::GoToLine)->trigger();
   int line, index;
   window().textEdit()->getCursorPosition(&line, &index);
   EXPECT_EQ(line, 2);
+
+  // A new line starts where the one above it starts.
+  window().textEdit()->setCursorPosition(2, 9);
+  QTest::keyClick(window().textEdit(), Qt::Key_Return);
+  QTest::keyClicks(window().textEdit(), QStringLiteral("C = 3"));
+  EXPECT_EQ(text(), "A = 1\nFOR I% = 1 TO 3\n    B = 2\n    C = 3\n");
 }
 
 }  // namespace
