@@ -26,6 +26,26 @@ function(corvane_target_warnings target)
   target_compile_options(${target} PRIVATE ${CORVANE_WARNINGS})
 endfunction()
 
+# corvane_export_map(<library> <template> <list header>...) links a shared
+# library with the version script that the C preprocessor makes from
+# <template> and the export list it includes: only the names listed there
+# are visible, and calls inside the library bind to its own definitions
+# (another library's WEP can never capture them). The script's path is the
+# library's CORVANE_EXPORT_MAP property, for the visible-symbol test.
+function(corvane_export_map library template)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${library}.map)
+  add_custom_command(OUTPUT ${map}
+    COMMAND ${CMAKE_C_COMPILER} -E -P -x c -I${CMAKE_SOURCE_DIR} ${template} -o ${map}
+    DEPENDS ${template} ${ARGN}
+    COMMENT "Version script of ${library} from its export list"
+    VERBATIM)
+  add_custom_target(${library}_export_map DEPENDS ${map})
+  add_dependencies(${library} ${library}_export_map)
+  target_link_options(${library} PRIVATE
+    -Wl,-Bsymbolic -Wl,--version-script=${map} -Wl,--no-undefined)
+  set_target_properties(${library} PROPERTIES LINK_DEPENDS ${map} CORVANE_EXPORT_MAP ${map})
+endfunction()
+
 # corvane_add_test(<name> SOURCES ... LIBS ...) builds a GoogleTest binary and
 # registers its cases with CTest.
 function(corvane_add_test name)

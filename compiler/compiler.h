@@ -5,19 +5,29 @@
 // listing and code dump.
 //
 // Files of the compiler, one job each:
-//   scanner      source lines, symbols, the keyword table (keywords.h)
+//   compiler     this state, and beginCompile
+//   scanner      source lines and symbols
+//   keywords     the keyword table (statement words, built-in functions)
+//   symbol_codes symbol codes, entry kinds, storage classes, typeOfSymbol
 //   symbols      the symbol table, scopes, storage allocation of data words
 //   declarations DIM, RECTYPE/RECVAR/ENDREC/RECORD, LOCAL/STATIC, frames
 //   emitter      emit and the passes that resolve jumps and calls
 //   listing      the listing and code-dump files
+//   output_file  the text file both of them write through
+//   error_codes  every compile error: name, number, severity, description
 //   errors       the error sink and the error block
+//   message_table  message texts and the descriptions of error numbers
 // and the statement compilers on top of them:
 //   expressions  expressions, assignment, calls of library functions
 //   control_flow IF, loops, BREAK, GOTO, labels and event labels, END
 //   subroutines  SUBROUTINE, DECLARE, ENDSUB, RETURN, GOSUB and calls
-//   procedure_statements  the statements that call standard procedures
+//   procedure_statements  the statements that call standard procedures:
+//                the dispatch of the group and its plain-argument table
+//   statement_operands  their shared operands (channels, targets, PROs)
+//   io_statements      PRINT, INPUT, files and string editing
+//   dialog_statements  windows, dialogs, menus and the trace display
+//   device_statements  serial port, DDE, interrupt and database
 //   driver       compileProgram, the statement loop and the dispatch table
-//   message_table  message texts and the descriptions of error numbers
 //
 // A compile, as the driver runs it:
 //   beginCompile(c, text, length)             reset, open files, NOP
@@ -42,9 +52,9 @@
 #include <vector>
 
 #include "compiler/errors.h"
-#include "compiler/messages.h"
 #include "compiler/output_file.h"
 #include "vm/image.h"
+#include "vm/message_box.h"
 
 namespace corvane::compiler {
 
@@ -55,8 +65,8 @@ constexpr int kTokenMax = 255;  // characters of a token
 constexpr int kNameMax = 15;    // characters of a name in the symbol table
 constexpr int kMaxBounds = 8;   // dimensions of an array
 constexpr uint32_t kMaxArrayWords = 32767;  // words of one array
-constexpr int kBlockStack1Size = 64;
-constexpr int kBlockStack2Size = 32;
+constexpr int kMaxBlockValues = 64;  // values the open blocks keep (ControlState)
+constexpr int kMaxOpenBlocks = 32;   // blocks open at one time
 
 // --- source reader and scanner ------------------------------------------------
 
@@ -131,15 +141,23 @@ struct ExpressionState {
 // --- control flow and subroutines ---------------------------------------------------
 
 struct ControlState {
-  std::array<uint16_t, kBlockStack1Size> stack1{};  // jumps to patch, loop tops, loop variables
-  int depth1 = 0;
-  std::array<int16_t, kBlockStack2Size> stack2{};  // block markers 35/37/44/46
-  int depth2 = 0;
+  // What the open blocks need at their end, innermost last: jumps to patch,
+  // loop tops, FOR loop variables (their symbol entries).
+  std::array<uint16_t, kMaxBlockValues> blockValues{};
+  int blockValueCount = 0;
+  // The keyword that opened each block, innermost last: S_IF, S_FOR,
+  // S_WHILE or S_REPEAT.
+  std::array<int16_t, kMaxOpenBlocks> openBlocks{};
+  int openBlockCount = 0;
   int ifDepth = 0;
   int forDepth = 0;
   int whileDepth = 0;
   int repeatDepth = 0;
   int loopDepth = 0;
+  // Blocks a subroutine left open at its ENDSUB (kLeftOpen* bits): they are
+  // reported at the end of the program, and nothing after that ENDSUB can
+  // close them.
+  uint8_t leftOpen = 0;
 
   int returnType = 0;       // type of the current subroutine's name suffix
   int parameterWords = 0;   // words of the current subroutine's parameters (RET)
@@ -154,6 +172,11 @@ struct ControlState {
   std::vector<int32_t> returnReleases;
   bool returnWithoutRelease = false;
 };
+
+constexpr uint8_t kLeftOpenIf = 1;
+constexpr uint8_t kLeftOpenFor = 2;
+constexpr uint8_t kLeftOpenWhile = 4;
+constexpr uint8_t kLeftOpenRepeat = 8;
 
 // --- code emission -------------------------------------------------------------------
 
@@ -197,7 +220,9 @@ struct Compiler {
 
   ProgramImage& image;
   ErrorBlock& errorBlock;
-  const Messages* messages = &defaultMessages();
+  // Where the compiler shows its one box ("Out of Memory" when the code
+  // area cannot grow); the application installs its own.
+  MessageBoxes* boxes = &stderrMessageBoxes();
   CompileOptions options;
 
   ScannerState scan;

@@ -55,38 +55,38 @@ int asSubroutine(Compiler& c, F use) {
 
 // --- block stacks -------------------------------------------------------------------
 
-bool pushBlock1(Compiler& c, int32_t value) {
+bool pushBlockValue(Compiler& c, int32_t value) {
   ControlState& f = c.flow;
   if (!c.emit.codeGeneration) return true;
-  if (f.depth1 >= kBlockStack1Size) {
-    reportError(c, 8010, kError);
+  if (f.blockValueCount >= kMaxBlockValues) {
+    reportError(c, E_BLOCKS_TOO_DEEP);
     return false;
   }
-  f.stack1[static_cast<size_t>(f.depth1++)] = static_cast<uint16_t>(value);
+  f.blockValues[static_cast<size_t>(f.blockValueCount++)] = static_cast<uint16_t>(value);
   return true;
 }
 
-int32_t popBlock1(Compiler& c) {
+int32_t popBlockValue(Compiler& c) {
   ControlState& f = c.flow;
-  if (!c.emit.codeGeneration || f.depth1 == 0) return 0;
-  return f.stack1[static_cast<size_t>(--f.depth1)];
+  if (!c.emit.codeGeneration || f.blockValueCount == 0) return 0;
+  return f.blockValues[static_cast<size_t>(--f.blockValueCount)];
 }
 
-bool pushBlock2(Compiler& c, int marker) {
+bool pushOpenBlock(Compiler& c, int marker) {
   ControlState& f = c.flow;
   if (!c.emit.codeGeneration) return true;
-  if (f.depth2 >= kBlockStack2Size) {
-    reportError(c, 8010, kError);
+  if (f.openBlockCount >= kMaxOpenBlocks) {
+    reportError(c, E_BLOCKS_TOO_DEEP);
     return false;
   }
-  f.stack2[static_cast<size_t>(f.depth2++)] = static_cast<int16_t>(marker);
+  f.openBlocks[static_cast<size_t>(f.openBlockCount++)] = static_cast<int16_t>(marker);
   return true;
 }
 
-int popBlock2(Compiler& c) {
+int popOpenBlock(Compiler& c) {
   ControlState& f = c.flow;
-  if (!c.emit.codeGeneration || f.depth2 == 0) return 0;
-  return f.stack2[static_cast<size_t>(--f.depth2)];
+  if (!c.emit.codeGeneration || f.openBlockCount == 0) return 0;
+  return f.openBlocks[static_cast<size_t>(--f.openBlockCount)];
 }
 
 void decrement(int& depth) {
@@ -98,14 +98,14 @@ void decrement(int& depth) {
 // (an empty stack) gives -1 without a message while code generation is on,
 // and 0 while it is off.
 int checkBlockEnd(Compiler& c, int closing) {
-  int marker = popBlock2(c);
+  int marker = popOpenBlock(c);
   int opening = closing == S_ENDIF ? S_IF : closing == S_NEXT ? S_FOR : closing == S_WEND ? S_WHILE : S_REPEAT;
   if (marker == opening) return 0;
   switch (marker) {
-    case S_IF: reportError(c, 2500, kError); return -1;
-    case S_FOR: reportError(c, 2510, kError); return -1;
-    case S_WHILE: reportError(c, 2520, kError); return -1;
-    case S_REPEAT: reportError(c, 2530, kError); return -1;
+    case S_IF: reportError(c, E_IF_STILL_OPEN); return -1;
+    case S_FOR: reportError(c, E_FOR_STILL_OPEN); return -1;
+    case S_WHILE: reportError(c, E_WHILE_STILL_OPEN); return -1;
+    case S_REPEAT: reportError(c, E_REPEAT_STILL_OPEN); return -1;
     default: return c.emit.codeGeneration ? -1 : 0;
   }
 }
@@ -178,12 +178,12 @@ void condition(Compiler& c) {
 // The end of an IF or ELSEIF condition: THEN or the end of the line.
 bool conditionEnd(Compiler& c) {
   if (symbol(c) == S_THEN || symbol(c) == S_EOL) return true;
-  reportError(c, 2052, kError);
+  reportError(c, E_THEN_EXPECTED);
   return false;
 }
 
-int32_t emitJump(Compiler& c, int opcode, int type, int32_t target) {
-  return emit(c, opcode, type, {}, static_cast<uint16_t>(target));
+int32_t emitJump(Compiler& c, Op opcode, TypeField type, int32_t target) {
+  return emit(c, opcode, type, static_cast<uint16_t>(target));
 }
 
 }  // namespace
@@ -194,7 +194,7 @@ void compileIf(Compiler& c) {
   nextSymbol(c);
   condition(c);
   if (failed(c) || !conditionEnd(c)) return;
-  int32_t jz = emitJump(c, OP_JZ, -T_INTEGER, 0);
+  int32_t jz = emitJump(c, OP_JZ, valueType(T_INTEGER), 0);
   if (symbol(c) == S_THEN) nextSymbol(c);
   if (symbol(c) != S_EOL) {
     // Single-line IF: the rest of the line is its body.
@@ -206,49 +206,49 @@ void compileIf(Compiler& c) {
     setInstructionOperand(c, jz, static_cast<uint16_t>(nextInstruction(c)));
     return;
   }
-  if (!pushBlock1(c, jz)) return;
+  if (!pushBlockValue(c, jz)) return;
   ++c.flow.ifDepth;
-  pushBlock2(c, S_IF);
+  pushOpenBlock(c, S_IF);
 }
 
 void compileElseif(Compiler& c) {
   if (c.flow.ifDepth < 1) {
-    reportError(c, 2402, kError);
+    reportError(c, E_ELSE_WITHOUT_IF);
     return;
   }
   int end = hiddenLabel(c, "if", c.flow.ifDepth);
   if (failed(c)) return;
-  emitJump(c, OP_JMP, -kUnresolvedJumpType, end);
-  setInstructionOperand(c, popBlock1(c), static_cast<uint16_t>(nextInstruction(c)));
+  emitJump(c, OP_JMP, valueType(kUnresolvedJumpType), end);
+  setInstructionOperand(c, popBlockValue(c), static_cast<uint16_t>(nextInstruction(c)));
   nextSymbol(c);
   condition(c);
   if (failed(c) || !conditionEnd(c)) return;
-  int32_t jz = emitJump(c, OP_JZ, -T_INTEGER, 0);
-  if (!pushBlock1(c, jz)) return;
+  int32_t jz = emitJump(c, OP_JZ, valueType(T_INTEGER), 0);
+  if (!pushBlockValue(c, jz)) return;
   if (symbol(c) == S_THEN) nextSymbol(c);
 }
 
 void compileElse(Compiler& c) {
   if (c.flow.ifDepth < 1) {
-    reportError(c, 2402, kError);
+    reportError(c, E_ELSE_WITHOUT_IF);
     return;
   }
   nextSymbol(c);
-  int32_t jmp = emitJump(c, OP_JMP, -kResolvedJumpType, 0);
-  setInstructionOperand(c, popBlock1(c), static_cast<uint16_t>(nextInstruction(c)));
-  pushBlock1(c, jmp);
+  int32_t jmp = emitJump(c, OP_JMP, valueType(kResolvedJumpType), 0);
+  setInstructionOperand(c, popBlockValue(c), static_cast<uint16_t>(nextInstruction(c)));
+  pushBlockValue(c, jmp);
 }
 
 void compileEndif(Compiler& c) {
   if (c.flow.ifDepth < 1 && c.emit.codeGeneration) {
-    reportError(c, 2400, kError);
+    reportError(c, E_ENDIF_WITHOUT_IF);
     return;
   }
   if (checkBlockEnd(c, S_ENDIF) != 0) {
     nextSymbol(c);
     return;
   }
-  setInstructionOperand(c, popBlock1(c), static_cast<uint16_t>(nextInstruction(c)));
+  setInstructionOperand(c, popBlockValue(c), static_cast<uint16_t>(nextInstruction(c)));
   if (c.flow.ifDepth > 0) {
     closeHiddenLabel(c, "if", c.flow.ifDepth);
     --c.flow.ifDepth;
@@ -266,14 +266,14 @@ void compileFor(Compiler& c) {
   // an array or a record.
   int column = c.scan.tokenColumn;
   if (symbol(c) == S_REAL_NAME && c.scan.keywordRow < 0 && findRecordVariable(c) == K_RECORD_VAR) {
-    reportError(c, 2076, kError);
+    reportError(c, E_BAD_LOOP_VARIABLE);
     return;
   }
   if (declareVariable(c) != 0 || failed(c)) return;
   int variable = c.sym.entryIndex;
   const SymbolEntry v = *entryAt(c, variable);
   if (v.kind == S_STRING_NAME || v.count > 0) {
-    reportErrorAt(c, 2076, kError, column);
+    reportErrorAt(c, E_BAD_LOOP_VARIABLE, column);
     return;
   }
   pushBack(c);
@@ -282,7 +282,7 @@ void compileFor(Compiler& c) {
   int loopType = typeOfSymbol(v.kind);
 
   if (symbol(c) != S_TO && symbol(c) != S_DOWNTO) {
-    reportError(c, 2072, kError);
+    reportError(c, E_TO_EXPECTED);
     return;
   }
   int direction = symbol(c) == S_DOWNTO ? 1 : 0;
@@ -294,12 +294,12 @@ void compileFor(Compiler& c) {
   if (failed(c) || limit < 0) return;
   SymbolEntry& l = *entryAt(c, limit);
   l.count = static_cast<int16_t>(direction);
-  emit(c, OP_LOD, l.kind, {}, static_cast<uint16_t>(l.address), l.cls);
+  emit(c, OP_LOD, symbolType(l.kind), static_cast<uint16_t>(l.address), l.cls);
 
   // A ':' ends the statement like the end of the line (what follows draws
   // the warning for extra text).
   if (symbol(c) != S_STEP && !atStatementEnd(c)) {
-    reportError(c, 2074, kError);
+    reportError(c, E_STEP_EXPECTED);
     return;
   }
   int step = hiddenVariable(c, "sfor", v.kind, true);
@@ -311,25 +311,25 @@ void compileFor(Compiler& c) {
     expression(c);
   } else {
     c.expr.currentType = T_INTEGER;
-    emit(c, OP_STO, S_INT_CONST, "1");
+    emitConstant(c, S_INT_CONST, "1");
   }
   if (failed(c)) return;
   coerce(c, loopType);
-  emit(c, OP_LOD, s.kind, {}, static_cast<uint16_t>(s.address), s.cls);
+  emit(c, OP_LOD, symbolType(s.kind), static_cast<uint16_t>(s.address), s.cls);
   if (failed(c)) return;
 
-  if (pushBlock1(c, nextInstruction(c)) && pushBlock1(c, variable)) pushBlock2(c, S_FOR);
+  if (pushBlockValue(c, nextInstruction(c)) && pushBlockValue(c, variable)) pushOpenBlock(c, S_FOR);
 }
 
 void compileNext(Compiler& c) {
   if (c.flow.forDepth < 1 && c.emit.codeGeneration) {
-    reportError(c, 2420, kError);
+    reportError(c, E_NEXT_WITHOUT_FOR);
     return;
   }
   nextSymbol(c);
   if (checkBlockEnd(c, S_NEXT) != 0) return;
   if (c.flow.forDepth < 1) return;
-  const SymbolEntry* loopVariable = entryAt(c, popBlock1(c));
+  const SymbolEntry* loopVariable = entryAt(c, popBlockValue(c));
   int step = loopVariable != nullptr ? hiddenVariable(c, "sfor", loopVariable->kind, false) : -1;
   int limit = loopVariable != nullptr ? hiddenVariable(c, "tfor", loopVariable->kind, false) : -1;
   if (c.emit.codeGeneration && step >= 0 && limit >= 0) {
@@ -340,14 +340,14 @@ void compileNext(Compiler& c) {
     c.expr.currentType = 0;
     raiseType(c, typeOfSymbol(v.kind));
     auto address = [](const SymbolEntry& e) { return static_cast<uint16_t>(e.address); };
-    emit(c, OP_STO | indirectFor(v), v.kind, {}, address(v), v.cls);
-    emit(c, OP_STO, s.kind, {}, address(s), s.cls);
-    emit(c, down ? OP_SUB : OP_ADD, 0);
-    emit(c, OP_LOD | indirectFor(v), v.kind, {}, address(v), v.cls);
-    emit(c, OP_STO | indirectFor(v), v.kind, {}, address(v), v.cls);
-    emit(c, OP_STO, l.kind, {}, address(l), l.cls);
-    emit(c, down ? OP_LSS : OP_GTR, 0);
-    emitJump(c, OP_JZ, -T_INTEGER, popBlock1(c));
+    emit(c, indirectFor(v, OP_STO), symbolType(v.kind), address(v), v.cls);
+    emit(c, OP_STO, symbolType(s.kind), address(s), s.cls);
+    emit(c, down ? OP_SUB : OP_ADD);
+    emit(c, indirectFor(v, OP_LOD), symbolType(v.kind), address(v), v.cls);
+    emit(c, indirectFor(v, OP_STO), symbolType(v.kind), address(v), v.cls);
+    emit(c, OP_STO, symbolType(l.kind), address(l), l.cls);
+    emit(c, down ? OP_LSS : OP_GTR);
+    emitJump(c, OP_JZ, valueType(T_INTEGER), popBlockValue(c));
     endOfLoop(c);
   }
   decrement(c.flow.forDepth);
@@ -358,25 +358,25 @@ void compileNext(Compiler& c) {
 
 void compileWhile(Compiler& c) {
   nextSymbol(c);
-  if (!pushBlock1(c, nextInstruction(c))) return;
+  if (!pushBlockValue(c, nextInstruction(c))) return;
   condition(c);
   if (failed(c)) return;
-  int32_t jz = emitJump(c, OP_JZ, -T_INTEGER, 0);
-  if (!pushBlock1(c, jz)) return;
+  int32_t jz = emitJump(c, OP_JZ, valueType(T_INTEGER), 0);
+  if (!pushBlockValue(c, jz)) return;
   ++c.flow.whileDepth;
   ++c.flow.loopDepth;
-  pushBlock2(c, S_WHILE);
+  pushOpenBlock(c, S_WHILE);
 }
 
 void compileWend(Compiler& c) {
   if (c.flow.whileDepth < 1 && c.emit.codeGeneration) {
-    reportError(c, 2430, kError);
+    reportError(c, E_WEND_WITHOUT_WHILE);
     return;
   }
   if (checkBlockEnd(c, S_WEND) == 0 && c.flow.whileDepth > 0) {
-    int32_t jz = popBlock1(c);
+    int32_t jz = popBlockValue(c);
     setInstructionOperand(c, jz, static_cast<uint16_t>(nextInstruction(c) + 1));
-    emitJump(c, OP_JMP, -kResolvedJumpType, popBlock1(c));
+    emitJump(c, OP_JMP, valueType(kResolvedJumpType), popBlockValue(c));
     endOfLoop(c);
     --c.flow.whileDepth;
     decrement(c.flow.loopDepth);
@@ -386,15 +386,15 @@ void compileWend(Compiler& c) {
 
 void compileRepeat(Compiler& c) {
   nextSymbol(c);
-  if (!pushBlock1(c, nextInstruction(c))) return;
+  if (!pushBlockValue(c, nextInstruction(c))) return;
   ++c.flow.repeatDepth;
   ++c.flow.loopDepth;
-  pushBlock2(c, S_REPEAT);
+  pushOpenBlock(c, S_REPEAT);
 }
 
 void compileUntil(Compiler& c) {
   if (c.flow.repeatDepth < 1 && c.emit.codeGeneration) {
-    reportError(c, 2440, kError);
+    reportError(c, E_UNTIL_WITHOUT_REPEAT);
     return;
   }
   if (checkBlockEnd(c, S_UNTIL) != 0) {
@@ -405,7 +405,7 @@ void compileUntil(Compiler& c) {
   condition(c);
   if (failed(c)) return;
   if (c.flow.repeatDepth < 1) return;
-  emitJump(c, OP_JZ, -T_INTEGER, popBlock1(c));
+  emitJump(c, OP_JZ, valueType(T_INTEGER), popBlockValue(c));
   endOfLoop(c);
   --c.flow.repeatDepth;
   decrement(c.flow.loopDepth);
@@ -413,13 +413,13 @@ void compileUntil(Compiler& c) {
 
 void compileBreak(Compiler& c) {
   if (c.flow.loopDepth <= 0) {
-    reportError(c, 2600, kError);
+    reportError(c, E_BREAK_OUTSIDE_LOOP);
     return;
   }
   nextSymbol(c);
   int end = hiddenLabel(c, "brk", c.flow.loopDepth);
   if (failed(c)) return;
-  emitJump(c, OP_JMP, -kUnresolvedJumpType, end);
+  emitJump(c, OP_JMP, valueType(kUnresolvedJumpType), end);
 }
 
 // --- GOTO and labels ------------------------------------------------------------------------------
@@ -427,11 +427,11 @@ void compileBreak(Compiler& c) {
 void compileGoto(Compiler& c) {
   nextSymbol(c);
   if (c.scan.keywordRow >= 0) {
-    reportError(c, 2015, kError);
+    reportError(c, E_KEYWORD_AS_NAME);
     return;
   }
   if (symbol(c) != S_REAL_NAME) {
-    reportError(c, 2080, kError);
+    reportError(c, E_NAME_EXPECTED);
     return;
   }
   std::string name(tokenText(c));
@@ -439,18 +439,18 @@ void compileGoto(Compiler& c) {
   if (index < 0) {
     index = createLabel(c, name, -c.scan.lineNumber, -1);
     if (failed(c)) return;
-    emitJump(c, OP_JMP, -kUnresolvedJumpType, index);
+    emitJump(c, OP_JMP, valueType(kUnresolvedJumpType), index);
   } else if (entryAt(c, index)->address != -1) {
-    emitJump(c, OP_JMP, -kResolvedJumpType, entryAt(c, index)->address);
+    emitJump(c, OP_JMP, valueType(kResolvedJumpType), entryAt(c, index)->address);
   } else {
-    emitJump(c, OP_JMP, -kUnresolvedJumpType, index);
+    emitJump(c, OP_JMP, valueType(kUnresolvedJumpType), index);
   }
   nextSymbol(c);
 }
 
 void compileLabel(Compiler& c) {
   if (c.scan.keywordRow >= 0) {
-    reportError(c, 2015, kError);
+    reportError(c, E_KEYWORD_AS_NAME);
     return;
   }
   std::string name(tokenText(c));
@@ -459,7 +459,7 @@ void compileLabel(Compiler& c) {
     index = createLabel(c, name, c.scan.lineNumber, -1);
     if (failed(c)) return;
   } else if (entryAt(c, index)->count > 0) {
-    reportError(c, 2300, kWarning);
+    reportError(c, E_LABEL_TWICE);
   } else {
     entryAt(c, index)->count = static_cast<int16_t>(-entryAt(c, index)->count);
   }
@@ -512,26 +512,31 @@ int16_t eventCode(std::string_view labelName, int subroutine) {
 void compileEnd(Compiler& c) {
   nextSymbol(c);
   if (atStatementEnd(c)) {
-    emit(c, OP_STO, S_STRING_CONST, "");
+    emitConstant(c, S_STRING_CONST, "");
   } else if (stringExpression(c) != 0) {
     return;
   }
-  emit(c, OP_PRO, -T_STRING, {}, procedureOperand(PROC_END));
+  emit(c, OP_PRO, valueType(T_STRING), procedureOperand(PROC_END));
 }
 
 // --- shared with the driver and ENDSUB ------------------------------------------------------------------
 
-int openBlockError(const Compiler& c) {
-  if (c.flow.ifDepth > 0) return 2410;
-  if (c.flow.forDepth > 0) return 2422;
-  if (c.flow.whileDepth > 0) return 2432;
-  if (c.flow.repeatDepth > 0) return 2442;
-  return 0;
+ErrorCode openBlockError(const Compiler& c) {
+  const ControlState& f = c.flow;
+  if (f.ifDepth > 0 || (f.leftOpen & kLeftOpenIf) != 0) return E_IF_NOT_CLOSED;
+  if (f.forDepth > 0 || (f.leftOpen & kLeftOpenFor) != 0) return E_FOR_NOT_CLOSED;
+  if (f.whileDepth > 0 || (f.leftOpen & kLeftOpenWhile) != 0) return E_WHILE_NOT_CLOSED;
+  if (f.repeatDepth > 0 || (f.leftOpen & kLeftOpenRepeat) != 0) return E_REPEAT_NOT_CLOSED;
+  return ErrorCode{};
 }
 
-void clearBlocks(Compiler& c) {
+void leaveBlocksOpen(Compiler& c) {
   ControlState& f = c.flow;
-  f.depth1 = f.depth2 = 0;
+  if (f.ifDepth > 0) f.leftOpen |= kLeftOpenIf;
+  if (f.forDepth > 0) f.leftOpen |= kLeftOpenFor;
+  if (f.whileDepth > 0) f.leftOpen |= kLeftOpenWhile;
+  if (f.repeatDepth > 0) f.leftOpen |= kLeftOpenRepeat;
+  f.blockValueCount = f.openBlockCount = 0;
   f.ifDepth = f.forDepth = f.whileDepth = f.repeatDepth = f.loopDepth = 0;
 }
 
@@ -542,7 +547,7 @@ void reportUndefinedLabels(Compiler& c, bool localPart) {
   for (int i = first; i <= last; ++i) {
     const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
     if (e.kind != K_LABEL || e.count >= 0) continue;
-    reportErrorSite(c, 2310, kError, static_cast<uint16_t>(-e.count), 0,
+    reportErrorSite(c, E_UNDEFINED_LABEL, static_cast<uint16_t>(-e.count), 0,
                     std::string_view(e.name, strnlen(e.name, sizeof e.name)));
   }
 }

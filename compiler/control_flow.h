@@ -1,10 +1,10 @@
 // Control flow: IF blocks and single-line IF, FOR, WHILE and REPEAT loops,
 // BREAK, GOTO and labels (event labels among them), END and STOP.
 //
-// Jumps inside blocks are patched through two block stacks: stack 1 holds
-// instruction indices (jumps to patch, loop tops) and loop-variable entries,
-// stack 2 the markers of the open blocks (35 IF, 37 FOR, 44 WHILE, 46
-// REPEAT). Jumps to labels and out of blocks are JMPs to a label entry that
+// Jumps inside blocks are patched through two block stacks: the block
+// values (instruction indices of jumps to patch and loop tops, and
+// loop-variable entries) and the open blocks (the keyword that opened each:
+// IF, FOR, WHILE, REPEAT). Jumps to labels and out of blocks are JMPs to a label entry that
 // resolveJumps patches once the label has an address. The hidden labels
 // if%<depth> (the end of an IF block with ELSEIF) and brk%<depth> (the end
 // of a loop with BREAK), and the hidden variables tfor%<depth> and
@@ -68,11 +68,13 @@ void compileEnd(Compiler& c);
 // or 20000 + 100 s - 1.
 int16_t eventCode(std::string_view labelName, int subroutine);
 
-// The error of the first block still open (2410 IF, 2422 FOR, 2432 WHILE,
-// 2442 REPEAT, tested in this order), 0 when none is.
-int openBlockError(const Compiler& c);
-// Forgets every open block (after a subroutine ended with blocks open).
-void clearBlocks(Compiler& c);
+// The error of the first block still open, or left open by a subroutine
+// (IF, FOR, WHILE, REPEAT, tested in this order), 0 when none is.
+ErrorCode openBlockError(const Compiler& c);
+// At ENDSUB: the blocks still open stay open for openBlockError but are
+// forgotten otherwise, so that no block end outside the subroutine closes
+// them (its jumps would leave the subroutine's frame behind).
+void leaveBlocksOpen(Compiler& c);
 // Reports error 2310 for every label that is used but not defined, in table
 // order: those of the local part (a subroutine's) or of the global part
 // (the main program's), at the line of its first use with its name as text.

@@ -39,7 +39,7 @@ bool nextListItem(Compiler& c) {
     nextSymbol(c);
     return true;
   }
-  if (c.scan.symbol != S_EOL) reportError(c, 2094, kError);
+  if (c.scan.symbol != S_EOL) reportError(c, E_COMMA_EXPECTED);
   return false;
 }
 
@@ -48,30 +48,30 @@ bool nextListItem(Compiler& c) {
 // The bounds of one array, "(" bound {"," bound} ")"; the ')' stays current.
 bool readBounds(Compiler& c, std::array<uint16_t, kMaxBounds>& bounds, int* count) {
   if (c.scan.symbol != S_LPAREN) {
-    reportError(c, 2092, kError);
+    reportError(c, E_LPAREN_EXPECTED);
     return false;
   }
   nextSymbol(c);
   if (c.scan.symbol == S_RPAREN) {
-    reportError(c, 2082, kError);
+    reportError(c, E_EMPTY_BOUNDS);
     return false;
   }
   *count = 0;
   for (;;) {
     if (c.scan.symbol != S_INT_CONST) {
-      reportError(c, 2116, kError);
+      reportError(c, E_BOUND_NOT_CONSTANT);
       return false;
     }
     uint32_t bound = constantValue(c);
     if (bound > kMaxArrayWords || *count == kMaxBounds) {
-      reportError(c, 3300, kError);
+      reportError(c, E_ARRAY_TOO_LARGE);
       return false;
     }
     bounds[static_cast<size_t>((*count)++)] = static_cast<uint16_t>(bound);
     nextSymbol(c);
     if (c.scan.symbol == S_RPAREN) return true;
     if (c.scan.symbol != S_COMMA) {
-      reportError(c, 2097, kError);
+      reportError(c, E_COMMA_OR_RPAREN_EXPECTED);
       return false;
     }
     nextSymbol(c);
@@ -81,13 +81,13 @@ bool readBounds(Compiler& c, std::array<uint16_t, kMaxBounds>& bounds, int* coun
 // One array declaration: name(bounds). False when the statement stops.
 bool declareArray(Compiler& c) {
   if (c.scan.keywordRow >= 0) {
-    reportError(c, 2015, kError);
+    reportError(c, E_KEYWORD_AS_NAME);
     return false;
   }
   if (declareVariable(c) != 0 || statementFailed(c)) return false;
   int index = c.sym.entryIndex;
   if (!c.sym.newlyDeclared) {
-    reportError(c, 2114, kError);
+    reportError(c, E_ALREADY_DECLARED);
     return false;
   }
   SymbolEntry& e = entry(c, index);
@@ -100,7 +100,7 @@ bool declareArray(Compiler& c) {
   uint64_t size = elementWords;
   for (int i = 0; i < count; ++i) size *= bounds[static_cast<size_t>(i)];
   if (size > kMaxArrayWords) {
-    reportError(c, 3300, kError);
+    reportError(c, E_ARRAY_TOO_LARGE);
     return false;
   }
 
@@ -136,7 +136,7 @@ bool fieldDeclared(const Compiler& c, std::string_view name) {
 int readFieldSize(Compiler& c, int code, SymbolEntry& field) {
   if (code == S_STRING_NAME) {
     if (c.scan.symbol != S_INT_CONST) {
-      reportError(c, 2624, kError);
+      reportError(c, E_FIELD_LENGTH_EXPECTED);
       return -1;
     }
     auto length = static_cast<int>(constantValue(c));
@@ -165,13 +165,13 @@ int readFieldSize(Compiler& c, int code, SymbolEntry& field) {
 bool declareField(Compiler& c) {
   int code = c.scan.symbol;
   if (code != S_STRING_NAME && code != S_INT_NAME && code != S_REAL_NAME) {
-    reportError(c, 2910, kError);
+    reportError(c, E_BAD_FIELD_TYPE);
     return false;
   }
   std::string name = "." + std::string(tokenText(c));
   name.resize(std::min<size_t>(name.size(), kNameMax));
   if (fieldDeclared(c, name)) {
-    reportError(c, 2114, kError);
+    reportError(c, E_ALREADY_DECLARED);
     return false;
   }
   std::memcpy(c.scan.token.data(), name.c_str(), name.size() + 1);
@@ -201,13 +201,13 @@ bool declareField(Compiler& c) {
 // statement stops.
 bool declareRecordVariable(Compiler& c, int typeIndex) {
   if (c.scan.symbol != S_REAL_NAME) {
-    reportError(c, 2620, kError);
+    reportError(c, E_RECORD_NAME_EXPECTED);
     return false;
   }
   int index = lookupVariable(c, 0);
   if (statementFailed(c)) return false;
   if (!c.sym.newlyDeclared) {
-    reportError(c, 2114, kError);
+    reportError(c, E_ALREADY_DECLARED);
     return false;
   }
   SymbolEntry& e = entry(c, index);
@@ -226,11 +226,11 @@ bool declareRecordVariable(Compiler& c, int typeIndex) {
 // One LOCAL/STATIC name. False when the statement stops.
 bool declareLocal(Compiler& c, bool isStatic) {
   if (!isIdentifierSymbol(c.scan.symbol)) {
-    reportError(c, 2080, kError);
+    reportError(c, E_NAME_EXPECTED);
     return false;
   }
   if (lookupVariable(c, -1) >= 0) {
-    reportError(c, 2130, kError);
+    reportError(c, E_LOCAL_TWICE);
     return false;
   }
   int index = createEntry(c, isStatic ? CL_STATIC : CL_LOCAL);
@@ -240,7 +240,7 @@ bool declareLocal(Compiler& c, bool isStatic) {
   if (!isStatic) e.address = static_cast<int16_t>(allocateFrameWords(c, wordsOfKind(e.kind)));
   nextSymbol(c);
   if (c.scan.symbol == S_LPAREN) {
-    reportError(c, 2200, kError);
+    reportError(c, E_LOCAL_ARRAY);
     return false;
   }
   return true;
@@ -258,13 +258,13 @@ void compileDim(Compiler& c) {
 void compileRectype(Compiler& c) {
   nextSymbol(c);
   if (c.scan.symbol != S_REAL_NAME) {
-    reportError(c, 2620, kError);
+    reportError(c, E_RECORD_NAME_EXPECTED);
     return;
   }
   int index = lookupVariable(c, 0);
   if (statementFailed(c)) return;
   if (!c.sym.newlyDeclared) {
-    reportError(c, 2114, kError);
+    reportError(c, E_ALREADY_DECLARED);
     return;
   }
   SymbolEntry& e = entry(c, index);
@@ -277,7 +277,7 @@ void compileRectype(Compiler& c) {
 void compileRecvar(Compiler& c) {
   if (!c.rec.inRecordType) {
     // Without a record type there is nothing to add the fields to.
-    reportError(c, 2099, kError);
+    reportError(c, E_NOT_A_STATEMENT);
     return;
   }
   nextSymbol(c);
@@ -287,7 +287,7 @@ void compileRecvar(Compiler& c) {
 
 void compileEndrec(Compiler& c) {
   if (!c.rec.inRecordType) {
-    reportError(c, 2099, kError);
+    reportError(c, E_NOT_A_STATEMENT);
     return;
   }
   c.rec.inRecordType = false;
@@ -309,7 +309,7 @@ void compileRecord(Compiler& c) {
   if (statementFailed(c)) return;
   if (c.sym.newlyDeclared) {
     removeLastEntry(c, typeIndex);
-    reportError(c, 2630, kError);
+    reportError(c, E_NO_RECORD_TYPE);
     return;
   }
   nextSymbol(c);
@@ -321,7 +321,7 @@ void compileLocal(Compiler& c) {
   bool isStatic = c.scan.symbol == S_STATIC;
   nextSymbol(c);
   if (c.sym.currentSubroutine == 0) {
-    reportError(c, 2210, kWarning);
+    reportError(c, E_LOCAL_OUTSIDE_SUBROUTINE);
     while (!atStatementEnd(c)) nextSymbol(c);
     return;
   }
@@ -330,7 +330,7 @@ void compileLocal(Compiler& c) {
   c.sym.declaringOwner = c.sym.currentSubroutine;
   while (declareLocal(c, isStatic)) {
     if (c.scan.symbol != S_COMMA) {
-      if (!atStatementEnd(c)) reportError(c, 2094, kError);
+      if (!atStatementEnd(c)) reportError(c, E_COMMA_EXPECTED);
       break;
     }
     nextSymbol(c);

@@ -9,6 +9,7 @@
 #include "compiler/statement_operands.h"
 #include "compiler/symbol_codes.h"
 #include "compiler/symbols.h"
+#include "platform/charset.h"
 #include "runtime/procedures.h"
 
 namespace corvane::compiler {
@@ -17,19 +18,18 @@ namespace {
 // The DDE command named by the current string constant (upper-cased): its
 // position in the command list, -1 when it is not there.
 int ddeCommand(std::string_view text) {
-  std::string upper(text);
-  for (char& ch : upper) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  std::string upper = charset::ansiUpper(text);
   for (size_t k = 0; k < kDdeCommands.size(); ++k) {
     if (kDdeCommands[k] == upper) return static_cast<int>(k);
   }
   return -1;
 }
 
-bool integerVariable(Compiler& c, Target& t) { return variableTarget(c, S_INT_NAME, 2802, false, t); }
+bool integerVariable(Compiler& c, Target& t) {
+  return variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t);
+}
 // A DDE result that is text: another name is error 2800 there.
-bool textVariable(Compiler& c, Target& t) { return variableTarget(c, S_STRING_NAME, 2800, false, t); }
+bool textVariable(Compiler& c, Target& t) { return variableTarget(c, S_STRING_NAME, E_STRING_EXPECTED, false, t); }
 
 // The pushed conversation: "ivar, " at the start of TERM, REQ, DATA,
 // ADVISE and UNADVISE.
@@ -75,7 +75,7 @@ void ddeArguments(Compiler& c, int command) {
       if (!conversation(c) || !comma(c) || !stringArgument(c) || !comma(c) || !integerArgument(c)) return;
       break;
   }
-  emitProcedure(c, PROC_DDE, command, 0, true);
+  emitProcedure(c, PROC_DDE, command, kNoType, true);
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ void compileReadcomm(Compiler& c) {
   nextSymbol(c);
   Target t;
   // The subscripts come first, under the text the procedure pushes.
-  if (!variableTarget(c, S_STRING_NAME, 2803, true, t)) return;
+  if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, true, t)) return;
   emitProcedure(c, PROC_READCOMM);
   popIntoTarget(c, t, true);
 }
@@ -92,21 +92,21 @@ void compileReadcomm(Compiler& c) {
 void compileInterrupt(Compiler& c) {
   nextSymbol(c);
   if (!integerArgument(c) || !comma(c)) return;
-  int record = recordVariable(c, 2640, 2640);
+  int record = recordVariable(c, E_RECORD_EXPECTED, E_RECORD_EXPECTED);
   if (record < 0) return;
   pushRecordIndex(c, record);
-  emitProcedure(c, PROC_INTERRUPT, PV_NONE, 0, true);
+  emitProcedure(c, PROC_INTERRUPT, PV_NONE, kNoType, true);
 }
 
 void compileDde(Compiler& c) {
   nextSymbol(c);
   if (symbol(c) != S_STRING_CONST) {
-    reportError(c, 2801, kError);
+    reportError(c, E_STRING_CONSTANT_EXPECTED);
     return;
   }
   int command = ddeCommand(tokenText(c));
   if (command < 0) {
-    reportError(c, 3400, kError);
+    reportError(c, E_NOT_A_DDE_COMMAND);
     return;
   }
   nextSymbol(c);
@@ -120,7 +120,7 @@ void compileDbCreate(Compiler& c) {
   int type = recordTypeName(c);
   if (type < 0) return;
   pushConstantWord(c, static_cast<uint16_t>(type), T_RECTYPEREF);
-  emitProcedure(c, PROC_DB_CREATE, PV_NONE, 0, true);
+  emitProcedure(c, PROC_DB_CREATE, PV_NONE, kNoType, true);
 }
 
 void compileDbWriteFind(Compiler& c) {
@@ -128,10 +128,10 @@ void compileDbWriteFind(Compiler& c) {
   nextSymbol(c);
   if (!channel(c) || !comma(c)) return;
   if (p == S_DBFIND && (!stringArgument(c) || !comma(c))) return;
-  int record = recordVariable(c, 2640, 2640);
+  int record = recordVariable(c, E_RECORD_EXPECTED, E_RECORD_EXPECTED);
   if (record < 0) return;
   pushRecordArgument(c, record);
-  emitProcedure(c, p, PV_NONE, 0, true);
+  emitProcedure(c, p, PV_NONE, kNoType, true);
 }
 
 void compileDbMode(Compiler& c) {
@@ -151,7 +151,7 @@ void compileDbMode(Compiler& c) {
   } else if (!stringArgument(c)) {
     return;
   }
-  emitProcedure(c, PROC_DB_MODE, PV_NONE, 0, true);
+  emitProcedure(c, PROC_DB_MODE, PV_NONE, kNoType, true);
 }
 
 void compileDbBrowse(Compiler& c) {
@@ -174,7 +174,7 @@ void compileDbBrowse(Compiler& c) {
       pushInteger(c, defaults[k - 2]);
     }
   }
-  emitProcedure(c, PROC_DB_BROWSE, PV_NONE, 0, true);
+  emitProcedure(c, PROC_DB_BROWSE, PV_NONE, kNoType, true);
 }
 
 }  // namespace corvane::compiler

@@ -19,12 +19,12 @@ namespace {
 // location its frame slot holds.
 bool pushLocation(Compiler& c) {
   Target t;
-  if (!variableTarget(c, S_INT_NAME, 2802, false, t)) return false;
+  if (!variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t)) return false;
   const SymbolEntry& e = t.entry;
   if ((e.cls & CL_BYREF_BIT) != 0) {
-    emit(c, OP_STO, -T_INTEGER, {}, static_cast<uint16_t>(e.address), e.cls);
+    emit(c, OP_STO, valueType(T_INTEGER), static_cast<uint16_t>(e.address), e.cls);
   } else if (inFrame(e)) {
-    emit(c, OP_STO, -T_ADDRESS, {}, static_cast<uint16_t>(e.address), e.cls);
+    emit(c, OP_STO, valueType(T_ADDRESS), static_cast<uint16_t>(e.address), e.cls);
   } else {
     pushConstantWord(c, static_cast<uint16_t>(e.address), T_INTEGER);
   }
@@ -49,19 +49,19 @@ void compileMouse(Compiler& c) {
     if (k > 0 && !comma(c)) return;
     if (!pushLocation(c)) return;
   }
-  emitProcedure(c, PROC_MOUSE, PV_NONE, 0, true);
+  emitProcedure(c, PROC_MOUSE, PV_NONE, kNoType, true);
 }
 
 void compileClip(Compiler& c) {
   nextSymbol(c);
   int variant = symbol(c) == S_GET ? PV_CLIP_GET : (symbol(c) == S_PUT ? PV_CLIP_PUT : -1);
   if (variant < 0) {
-    reportError(c, 3100, kError);
+    reportError(c, E_GET_OR_PUT_EXPECTED);
     return;
   }
   nextSymbol(c);
   if (!stringArgument(c)) return;
-  emitProcedure(c, PROC_CLIP, variant, 0, true);
+  emitProcedure(c, PROC_CLIP, variant, kNoType, true);
 }
 
 void compileMessagebox(Compiler& c) {
@@ -72,33 +72,33 @@ void compileMessagebox(Compiler& c) {
   int type = expression(c);
   if (failed(c)) return;
   if (type != T_INTEGER) {
-    reportErrorAt(c, 2802, kError, column);
+    reportErrorAt(c, E_INTEGER_VARIABLE_EXPECTED, column);
     return;
   }
   if (!comma(c)) return;
   Target t;
-  if (!variableTarget(c, S_INT_NAME, 2802, false, t)) return;
+  if (!variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t)) return;
   pushForRegister(c, t);
-  emitProcedure(c, PROC_MESSAGEBOX, PV_NONE, 0, true);
+  emitProcedure(c, PROC_MESSAGEBOX, PV_NONE, kNoType, true);
 }
 
 void compileMenu(Compiler& c) {
   nextSymbol(c);
   if (symbol(c) != S_STRING_NAME || c.scan.keywordRow >= 0) {
-    reportError(c, 2800, kError);
+    reportError(c, E_STRING_EXPECTED);
     return;
   }
   int index = lookupVariable(c, 0);
   if (failed(c) || index < 0) return;
   const SymbolEntry e = *entryAt(c, index);
   if (e.count != 1 || e.cls == CL_SUBROUTINE) {
-    reportError(c, 2790, kError);
+    reportError(c, E_STRING_ARRAY_EXPECTED);
     return;
   }
   nextSymbol(c);
   // The array itself: its descriptor's first word, the block handle.
-  emit(c, OP_STO | indirectFor(e), -T_INTEGER, {}, static_cast<uint16_t>(e.address), e.cls);
-  emitProcedure(c, PROC_MENU, PV_NONE, 0, true);
+  emit(c, indirectFor(e, OP_STO), valueType(T_INTEGER), static_cast<uint16_t>(e.address), e.cls);
+  emitProcedure(c, PROC_MENU, PV_NONE, kNoType, true);
 }
 
 void compileDlgitem(Compiler& c) {
@@ -106,9 +106,9 @@ void compileDlgitem(Compiler& c) {
   if (!integerArgument(c) || !comma(c)) return;
   if (symbol(c) == S_STRING_NAME && c.scan.keywordRow < 0) {
     Target t;
-    if (!variableTarget(c, S_STRING_NAME, 2803, false, t)) return;
+    if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, false, t)) return;
     if (!atEnd(c)) {
-      reportError(c, 2780, kError);
+      reportError(c, E_PLAIN_VARIABLE_EXPECTED);
       return;
     }
     emitProcedure(c, PROC_DLGITEM, PV_DLGITEM_READ);
@@ -119,7 +119,7 @@ void compileDlgitem(Compiler& c) {
     if (!integerArgument(c) || !comma(c)) return;
   }
   if (!stringArgument(c)) return;
-  emitProcedure(c, PROC_DLGITEM, PV_DLGITEM_WRITE, 0, true);
+  emitProcedure(c, PROC_DLGITEM, PV_DLGITEM_WRITE, kNoType, true);
 }
 
 void compileDialog(Compiler& c) {
@@ -129,14 +129,14 @@ void compileDialog(Compiler& c) {
   nextSymbol(c);
   if (atEnd(c)) {
     if (subroutine == 0) {
-      reportErrorAt(c, 2220, kError, keywordColumn);
+      reportErrorAt(c, E_DIALOG_OUTSIDE_SUBROUTINE, keywordColumn);
       return;
     }
     pushConstantWord(c, static_cast<uint16_t>(subroutine), T_INTEGER);
     emitProcedure(c, PROC_DIALOG, PV_DIALOG_RUN);
     // The jumps of one subroutine's DIALOGs are chained through their
     // operands (0 ends the chain) until ENDSUB knows where they go.
-    int32_t jump = emitLast(c, OP_JMP, -kResolvedJumpType, c.flow.dialogJump);
+    int32_t jump = emitLast(c, OP_JMP, valueType(kResolvedJumpType), c.flow.dialogJump);
     if (jump >= 0) c.flow.dialogJump = jump;
     return;
   }
@@ -150,7 +150,7 @@ void compileDialog(Compiler& c) {
     if (!integerArgument(c) || !comma(c)) return;
   }
   if (!stringArgument(c)) return;
-  emitProcedure(c, PROC_DIALOG, PV_DIALOG_ITEM, 0, true);
+  emitProcedure(c, PROC_DIALOG, PV_DIALOG_ITEM, kNoType, true);
 }
 
 void closeDialogJumps(Compiler& c, int32_t target) {
@@ -166,12 +166,12 @@ void closeDialogJumps(Compiler& c, int32_t target) {
 
 void compileForm(Compiler& c) {
   nextSymbol(c);
-  int record = recordVariable(c, 2640, 2640);
+  int record = recordVariable(c, E_RECORD_EXPECTED, E_RECORD_EXPECTED);
   if (record < 0) return;
   pushRecordArgument(c, record);
   if (!comma(c) || !stringArgument(c) || !comma(c)) return;
   Target t;
-  if (!variableTarget(c, S_INT_NAME, 2802, false, t)) return;
+  if (!variableTarget(c, S_INT_NAME, E_INTEGER_VARIABLE_EXPECTED, false, t)) return;
   pushForRegister(c, t);
   if (symbol(c) == S_COMMA) {
     nextSymbol(c);
@@ -180,7 +180,7 @@ void compileForm(Compiler& c) {
     pushInteger(c, kFormX);
     pushInteger(c, kFormY);
   }
-  emitProcedure(c, PROC_FORM, PV_NONE, 0, true);
+  emitProcedure(c, PROC_FORM, PV_NONE, kNoType, true);
 }
 
 void compileTrace(Compiler& c) {
@@ -191,7 +191,7 @@ void compileTrace(Compiler& c) {
   if (symbol(c) == S_ON || symbol(c) == S_OFF) {
     int variant = symbol(c) == S_ON ? PV_TRACE_ON : PV_TRACE_OFF;
     nextSymbol(c);
-    emitProcedure(c, PROC_TRACE, variant, 0, true);
+    emitProcedure(c, PROC_TRACE, variant, kNoType, true);
     return;
   }
   std::vector<TraceEntry> entries;
@@ -207,13 +207,13 @@ void compileTrace(Compiler& c) {
     start = c.scan.tokenColumn + 1;
     nextSymbol(c);
     if (static_cast<int>(entries.size()) == kTraceMaxValues) {
-      reportError(c, 2060, kWarning);  // the seventh is not compiled
+      reportError(c, E_EXTRA_TEXT);  // the seventh is not compiled
       break;
     }
   }
-  emit(c, OP_STO, S_STRING_CONST, traceDescription(entries));
+  emitConstant(c, S_STRING_CONST, traceDescription(entries));
   pushInteger(c, static_cast<int16_t>(entries.size()));
-  emitProcedure(c, PROC_TRACE, PV_TRACE_SHOW, 0, true);
+  emitProcedure(c, PROC_TRACE, PV_TRACE_SHOW, kNoType, true);
 }
 
 std::string traceDescription(const std::vector<TraceEntry>& entries) {

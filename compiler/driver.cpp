@@ -36,13 +36,13 @@ void labelOrAssignment(Compiler& c) {
 void lineStatement(Compiler& c) {
   nextSymbol(c);
   if (c.scan.symbol != S_INPUT) {
-    reportError(c, 2810, kError);
+    reportError(c, E_INPUT_EXPECTED);
     return;
   }
   compileLineInput(c);
 }
 
-void notAStatement(Compiler& c) { reportError(c, 2099, kError); }
+void notAStatement(Compiler& c) { reportError(c, E_NOT_A_STATEMENT); }
 
 // --- the dispatch table -------------------------------------------------------------
 
@@ -132,14 +132,14 @@ void skipRestOfLine(Compiler& c) {
 // --- end of the program ----------------------------------------------------------------
 
 // Errors found after the last line: at the last line, column 0.
-void reportAtEnd(Compiler& c, int number, std::string_view text = {}) {
-  reportErrorSite(c, number, kError, c.scan.lineNumber, 0, text);
+void reportAtEnd(Compiler& c, ErrorCode error, std::string_view text = {}) {
+  reportErrorSite(c, error, c.scan.lineNumber, 0, text);
 }
 
 void endChecks(Compiler& c) {
   resetStatementErrors(c);
-  if (c.driver.entryPoint < 0) reportAtEnd(c, 3200);
-  if (int open = openBlockError(c)) {
+  if (c.driver.entryPoint < 0) reportAtEnd(c, E_NO_MAIN_PROGRAM);
+  if (ErrorCode open = openBlockError(c)) {
     reportAtEnd(c, open);
     return;
   }
@@ -148,7 +148,7 @@ void endChecks(Compiler& c) {
   for (int i = 0; i <= t.lastGlobal; ++i) {
     const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
     if (e.cls == CL_SUBROUTINE && e.address < 0) {
-      reportAtEnd(c, 2100, std::string_view(e.name, strnlen(e.name, sizeof e.name)));
+      reportAtEnd(c, E_UNDECLARED_SUBROUTINE, std::string_view(e.name, strnlen(e.name, sizeof e.name)));
     }
   }
   if (c.err.statementSeverity > kWarning || c.driver.entryPoint < 0) return;
@@ -187,7 +187,7 @@ void compileStatements(Compiler& c) {
     c.driver.continuation = true;
     const Statement& statement = statementFor(code);
     if (c.rec.inRecordType && code != S_RECVAR && code != S_ENDREC) {
-      reportError(c, 2622, kError);
+      reportError(c, E_NOT_IN_RECORD_TYPE);
     } else {
       statement.compile(c);
       if (statement.endsLine) c.driver.continuation = false;
@@ -211,21 +211,22 @@ void endStatement(Compiler& c) {
   if (statementFailed(c)) return;
   if (c.driver.continuation && c.scan.symbol == S_COLON) return;
   if (c.scan.symbol == S_EOL) return;
-  reportError(c, 2060, kWarning);
+  reportError(c, E_EXTRA_TEXT);
 }
 
 int compileProgram(Compiler& c, const uint8_t* text, size_t length) {
   beginCompile(c, text, length);
   while (prepareLine(c) >= 0) {
     listSourceLine(c);
-    if (c.options.lineNumbers) emit(c, OP_LINE, 0, {}, c.scan.lineNumber);
+    if (c.options.lineNumbers) emitLine(c, c.scan.lineNumber);
     resetStatementErrors(c);
     compileStatements(c);
   }
   c.scan.line[0] = 0;
   c.scan.lineLength = 0;
   resetStatementErrors(c);
-  emit(c, OP_STOP, kNoType);
+  // The final STOP carries the type the last statement left current.
+  emit(c, OP_STOP);
   emit(c, OP_ERR, kNoType);
   if (c.emit.codeGeneration) endChecks(c);
   closeOutputFiles(c);

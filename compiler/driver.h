@@ -8,8 +8,9 @@
 // end mark (opcode 0), then the end checks, in this order, of which at most
 // the first error is listed:
 //   1. no executable statement in the main program          3200
-//   2. a block still open: IF 2410, FOR 2422, WHILE 2432, REPEAT 2442
-//      (only the first found; then 3 and 4 are skipped)
+//   2. a block still open, in the main program or left open by a
+//      subroutine: IF 2410, FOR 2422, WHILE 2432, REPEAT 2442 (only the
+//      first found; then 3 and 4 are skipped)
 //   3. labels used but never defined (2310, at the line of their first
 //      use, with the label's name as text), then subroutines declared but
 //      never defined (2100)

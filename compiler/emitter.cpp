@@ -11,6 +11,7 @@
 #include "compiler/listing.h"
 #include "compiler/symbol_codes.h"
 #include "compiler/symbols.h"
+#include "vm/message_box.h"
 
 namespace corvane::compiler {
 namespace {
@@ -76,7 +77,7 @@ bool takesLocalFlag(int op, int storageClass) {
 // A string constant: its text is copied into the string constant space and
 // a constant word holds the copy's location. Returns false when the space
 // is exhausted (nothing is emitted then).
-bool emitStringConstant(Compiler& c, int op, std::string_view text, uint16_t* operand) {
+bool emitStringConstant(Compiler& c, std::string_view text, uint16_t* operand) {
   uint16_t ref = allocStringConstant(c, static_cast<int>(text.size()) + 1);
   if (ref == 0) return false;
   uint8_t* bytes = c.image.strings.bytes();
@@ -85,7 +86,7 @@ bool emitStringConstant(Compiler& c, int op, std::string_view text, uint16_t* op
   uint16_t word = allocConstantWords(c, 1);
   if (word != 0) {
     c.image.data[word] = ref;
-    if (op != OP_ERR) dumpDataWord(c, word, kStringWord);
+    dumpDataWord(c, word, kStringWord);
   }
   *operand = word;
   return true;
@@ -119,6 +120,33 @@ void markFlag(Compiler& c, uint8_t flag) {
   listFlagRemark(c, flag == R_RECORD, ins->flags());
 }
 
+// Writes the instruction: the common end of emit and its helpers.
+int32_t write(Compiler& c, Op op, int type, uint16_t operand, uint8_t flags) {
+  if (op.indirect) flags |= R_INDIRECT;
+  if (isConversion(op.code) && c.expr.convertSecond) flags |= R_INDIRECT;
+  bool chained = op.chained || c.expr.inExpression;
+
+  auto ins = PcodeInstruction::make(op.code, static_cast<uint8_t>(type & 0x0F), flags, operand, chained);
+  int32_t index = c.emit.lastInstruction + 1;
+  if (index >= 0 && static_cast<uint32_t>(index) < c.image.code.size()) {
+    c.image.code[static_cast<uint32_t>(index)] = ins;  // a place given back by dropLastInstruction
+  } else if (c.image.appendInstruction(ins.opcode(), ins.type(), ins.flags(), operand, ins.chained()) < 0) {
+    c.boxes->show("Code", "Out of Memory", win::MB_OK);
+    reportError(c, E_CODE_FULL);
+    return -1;
+  }
+  c.emit.lastInstruction = index;
+  if (ins.code == OP_JMP && ins.type() == kUnresolvedJumpType) c.emit.pendingJumps.push_back(index);
+
+  // The last value type skips PAR, DATA and JMP as written: a chained PAR
+  // does count.
+  if (ins.code != OP_PAR && ins.code != OP_DATA && ins.code != OP_JMP) c.expr.lastValueType = type;
+  listInstruction(c, index);
+  return index;
+}
+
+uint8_t localFlag(int op, int storageClass) { return takesLocalFlag(op, storageClass) ? R_LOCAL : 0; }
+
 }  // namespace
 
 void convertConstant(std::string_view text, int type, uint16_t words[4]) {
@@ -132,62 +160,40 @@ void convertConstant(std::string_view text, int type, uint16_t words[4]) {
   }
 }
 
-int32_t emit(Compiler& c, int opcodeWord, int symbolOrType, std::string_view constantText, int operand,
-             int storageClass) {
+int32_t emit(Compiler& c, Op op, TypeField type, int operand, int storageClass) {
   if (!c.emit.codeGeneration) return -1;
-  int code = opcodeWord & 0xFF;
-  int op = code & 0x7F;
-  auto value = static_cast<uint16_t>(operand);
-  int type = 0;
-  uint8_t flags = 0;
-
-  if (op == OP_LINE) {
-    type = -symbolOrType;
-  } else {
-    if (symbolOrType < 0) type = -symbolOrType;
-    else if (symbolOrType > 0) type = typeOfSymbol(symbolOrType);
-    else type = c.expr.currentType;
-
-    if (symbolOrType == S_STRING_CONST) {
-      if (!emitStringConstant(c, op, constantText, &value)) return -1;
-      type = T_STRINGCONST;
-    } else if (isConstantSymbol(symbolOrType) && op == OP_STO) {
-      value = emitNumericConstant(c, type, constantText);
-    }
-    if (statementFailed(c)) return -1;
-
-    if (op == OP_ARR) {
-      if (const SymbolEntry* e = entryAt(c, operand)) {
-        type = e->count;
-        value = static_cast<uint16_t>(e->address);
-      }
-    }
-    if (takesLocalFlag(op, storageClass)) flags |= R_LOCAL;
+  if (op.code == OP_LINE) {
+    // LINE takes no type from the expression or a symbol.
+    int lineType = type.source() == TypeField::Source::kValue ? type.resolve(0) : 0;
+    return write(c, op, lineType, static_cast<uint16_t>(operand), 0);
   }
-
-  if ((opcodeWord & kEmitIndirect) != 0) flags |= R_INDIRECT;
-  if (isConversion(op) && c.expr.convertSecond) flags |= R_INDIRECT;
-  if (c.expr.inExpression) code |= kChainedBit;
-
-  auto ins = PcodeInstruction::make(static_cast<uint8_t>(op), static_cast<uint8_t>(type & 0x0F), flags,
-                                    value, (code & kChainedBit) != 0);
-  int32_t index = c.emit.lastInstruction + 1;
-  if (index >= 0 && static_cast<uint32_t>(index) < c.image.code.size()) {
-    c.image.code[static_cast<uint32_t>(index)] = ins;  // a place given back by dropLastInstruction
-  } else if (c.image.appendInstruction(ins.opcode(), ins.type(), ins.flags(), value, ins.chained()) < 0) {
-    c.messages->messageBox("Out of Memory", "Code");
-    reportError(c, 9020, kFatal);
-    return -1;
-  }
-  c.emit.lastInstruction = index;
-  if (ins.code == OP_JMP && ins.type() == kUnresolvedJumpType) c.emit.pendingJumps.push_back(index);
-
-  // The last value type skips PAR, DATA and JMP as written: a chained PAR
-  // does count.
-  if (ins.code != OP_PAR && ins.code != OP_DATA && ins.code != OP_JMP) c.expr.lastValueType = type;
-  listInstruction(c, index);
-  return index;
+  if (statementFailed(c)) return -1;
+  return write(c, op, type.resolve(c.expr.currentType), static_cast<uint16_t>(operand),
+               localFlag(op.code, storageClass));
 }
+
+int32_t emitConstant(Compiler& c, int constantSymbol, std::string_view text) {
+  if (!c.emit.codeGeneration) return -1;
+  int type = typeOfSymbol(constantSymbol);
+  uint16_t operand = 0;
+  if (constantSymbol == S_STRING_CONST) {
+    if (!emitStringConstant(c, text, &operand)) return -1;
+    type = T_STRINGCONST;
+  } else {
+    operand = emitNumericConstant(c, type, text);
+  }
+  if (statementFailed(c)) return -1;
+  return write(c, OP_STO, type, operand, 0);
+}
+
+int32_t emitArrayAccess(Compiler& c, int entryIndex) {
+  if (!c.emit.codeGeneration || statementFailed(c)) return -1;
+  const SymbolEntry* e = entryAt(c, entryIndex);
+  if (e == nullptr) return -1;
+  return write(c, indirectFor(*e, OP_ARR), e->count, static_cast<uint16_t>(e->address), localFlag(OP_ARR, e->cls));
+}
+
+int32_t emitLine(Compiler& c, uint16_t line) { return emit(c, OP_LINE, kNoType, line); }
 
 void markArray(Compiler& c) { markFlag(c, R_ARRAY); }
 

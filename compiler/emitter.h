@@ -14,42 +14,86 @@
 
 namespace corvane::compiler {
 
-// Bits of emit's opcode word above the opcode byte.
-constexpr int kEmitChained = 0x80;    // mark this instruction chained
-constexpr int kEmitIndirect = 0x200;  // set the indirect flag
+// emit's opcode: the opcode (OP_*, vm/pcode.h) and what is asked of the
+// instruction's flags beyond what emit derives itself.
+struct Op {
+  constexpr Op(int opcode) : code(static_cast<uint8_t>(opcode)) {}  // from OP_*
+  uint8_t code;
+  bool indirect = false;  // set the indirect flag
+  bool chained = false;   // chained even outside an expression
+};
+constexpr Op withIndirect(Op op, bool on = true) {
+  op.indirect = on;
+  return op;
+}
+constexpr Op chainedOp(Op op) {
+  op.chained = true;
+  return op;
+}
+// The opcode for an instruction on the entry's variable: indirect when the
+// variable is passed by reference.
+inline Op indirectFor(const SymbolEntry& e, Op op) { return withIndirect(op, (e.cls & CL_BYREF_BIT) != 0); }
 
-// A symbol code that carries no type: as emit's symbolOrType it gives t = 0
-// (instructions that move no value: jumps, calls, frames, STOP).
-constexpr int kNoType = S_EOL;
-
-// The indirect request for an instruction on a variable passed by reference.
-inline int indirectFor(const SymbolEntry& e) { return (e.cls & CL_BYREF_BIT) != 0 ? kEmitIndirect : 0; }
 // Whether instructions reach the entry's variable through the frame (locals
 // and parameters; statics live in the data area).
 inline bool inFrame(const SymbolEntry& e) {
   return e.cls != CL_STATIC && (e.cls & (CL_LOCAL | CL_VALUE_PARAM)) != 0;
 }
 
-// Appends one instruction; nothing while code generation is off.
-//  opcodeWord    opcode 0..39, plus kEmitChained / kEmitIndirect
-//  symbolOrType  0: the current type; a positive symbol code: that symbol's
-//                type; negative: minus the type itself. For LINE the type is
-//                always minus this argument.
-//  constantText  the token text when the instruction is an STO of a constant
-//                symbol (20..25): a number becomes constant words (the operand
-//                is the first), a string is copied into the string constant
-//                space (the operand is a constant word holding its location,
-//                the type becomes 10).
-//  operand       16 bits; for ARR the index of the array's symbol entry (the
-//                type becomes its dimension count, the operand its descriptor).
+// emit's type: where the instruction's type field comes from.
+class TypeField {
+ public:
+  enum class Source : uint8_t { kCurrent, kSymbol, kValue };
+  constexpr TypeField(Source source, int code) : source_(source), code_(code) {}
+  constexpr Source source() const { return source_; }
+  // The type field given the compiler's current type.
+  constexpr int resolve(int currentType) const {
+    switch (source_) {
+      case Source::kCurrent: return currentType;
+      case Source::kSymbol: return typeOfSymbol(code_);
+      default: return code_;
+    }
+  }
+
+ private:
+  Source source_;
+  int code_;
+};
+// The type the expression being compiled has reached (c.expr.currentType).
+constexpr TypeField currentType() { return {TypeField::Source::kCurrent, 0}; }
+// The type of a symbol code or entry kind (typeOfSymbol; 0 for codes that
+// carry none).
+constexpr TypeField symbolType(int code) { return {TypeField::Source::kSymbol, code}; }
+// A value type (vm/pcode.h) or jump type given as it is.
+constexpr TypeField valueType(int type) { return {TypeField::Source::kValue, type}; }
+// t = 0: instructions that move no value (jumps, calls, frames, REG).
+inline constexpr TypeField kNoType = valueType(T_NONE);
+
+// Appends one instruction; nothing while code generation is off or after an
+// error of the statement.
+//  op            the opcode; withIndirect / indirectFor set the indirect flag
+//  type          the type field (currentType, symbolType, valueType)
+//  operand       16 bits
 //  storageClass  the class of the symbol entry the instruction refers to:
-//                locals and parameters get the local flag on STO, LOD, ARR, PAR
+//                locals and parameters get the local flag on STO, LOD, PAR
 //                and NLL.
-// Inside an expression every instruction is chained. Returns the index of
-// the instruction written, -1 when none was (also after an error of the
-// statement, and after error 9020 when the code area cannot grow).
-int32_t emit(Compiler& c, int opcodeWord, int symbolOrType = 0, std::string_view constantText = {},
-             int operand = 0, int storageClass = 0);
+// Inside an expression every instruction is chained; a conversion (ITO ..
+// BTO) gets the indirect flag while the convert-second flag is on. Returns
+// the index of the instruction written, -1 when none was (also after error
+// 9020 when the code area cannot grow).
+int32_t emit(Compiler& c, Op op, TypeField type = currentType(), int operand = 0, int storageClass = 0);
+// STO of a constant symbol (S_INT_CONST .. S_STRING_CONST) with its token
+// text: a number becomes constant words (the operand is the first), a string
+// is copied into the string constant space (the operand is a constant word
+// holding its location, the type is T_STRINGCONST).
+int32_t emitConstant(Compiler& c, int constantSymbol, std::string_view text);
+// ARR of the array whose symbol entry is `entryIndex`: the type field is its
+// dimension count, the operand its descriptor's word index; indirect and
+// local as the entry's class says.
+int32_t emitArrayAccess(Compiler& c, int entryIndex);
+// LINE with the line number; its type field is always 0, and a failed
+// statement does not hold it back.
+int32_t emitLine(Compiler& c, uint16_t line);
 
 // Sets the arraycode / recordcode flag of the last instruction.
 void markArray(Compiler& c);

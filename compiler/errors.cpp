@@ -1,46 +1,16 @@
 #include "compiler/errors.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "compiler/compiler.h"
 
 namespace corvane::compiler {
 
-// --- the block ---------------------------------------------------------------
-
-ErrorBlock::Entry ErrorBlock::entry(int k) const {
-  size_t at = kEntriesOffset + kEntrySize * static_cast<size_t>(k);
-  return {word(at), word(at + 2), word(at + 4), word(at + 6)};
-}
-
-void ErrorBlock::setEntry(int k, const Entry& e) {
-  size_t at = kEntriesOffset + kEntrySize * static_cast<size_t>(k);
-  setWord(at, e.line);
-  setWord(at + 2, e.column);
-  setWord(at + 4, e.number);
-  setWord(at + 6, e.severity);
-}
-
-std::string_view ErrorBlock::text(int k) const {
-  const char* area = reinterpret_cast<const char*>(bytes_.data() + kTextOffset);
-  size_t at = 0;
-  for (int i = 0; i <= k && at < kTextSize; ++i) {
-    size_t len = strnlen(area + at, kTextSize - at);
-    if (i == k) return {area + at, len};
-    at += len + 1;
-  }
-  return {};
-}
-
-void ErrorBlock::clearCompilerPart() {
-  std::fill(bytes_.begin() + kCountOffset, bytes_.end(), uint8_t{0});
-}
-
 // --- the sink ----------------------------------------------------------------
 
-void reportErrorSite(Compiler& c, int number, int severity, uint16_t line, int column,
-                     std::string_view text) {
+void reportErrorSite(Compiler& c, ErrorCode error, uint16_t line, int column, std::string_view text) {
+  const int number = error;
+  const int severity = severityOf(error);
   ErrorState& e = c.err;
   if (severity <= e.statementSeverity) return;
   e.lastNumber = number;
@@ -69,13 +39,13 @@ void reportErrorSite(Compiler& c, int number, int severity, uint16_t line, int c
   block.setCount(static_cast<uint16_t>(e.listed));
 }
 
-void reportErrorAt(Compiler& c, int number, int severity, int column) {
-  reportErrorSite(c, number, severity, c.scan.lineNumber, column,
+void reportErrorAt(Compiler& c, ErrorCode error, int column) {
+  reportErrorSite(c, error, c.scan.lineNumber, column,
                   std::string_view(c.scan.line.data(), strnlen(c.scan.line.data(), c.scan.line.size())));
 }
 
-void reportError(Compiler& c, int number, int severity) {
-  reportErrorAt(c, number, severity, c.scan.tokenColumn);
+void reportError(Compiler& c, ErrorCode error) {
+  reportErrorAt(c, error, c.scan.tokenColumn);
 }
 
 void resetStatementErrors(Compiler& c) {

@@ -1,23 +1,29 @@
 // The error sink: every compile error and warning goes through reportError,
 // which keeps the state of the current statement and records the error in the
 // error block that the editor component shows after the compile.
+//
+// ErrorBlock is header-only and needs nothing but the standard library, so
+// that the shell and the editor, which only hand the block on and read it,
+// can take it from here without linking the compiler.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string_view>
+
+#include "compiler/error_codes.h"
+#include "platform/le_words.h"
 
 namespace corvane::compiler {
 
 struct Compiler;
 
-enum Severity : int {
-  kNoError = 0,
-  kWarning = 1,
-  kError = 2,  // errors and fatal errors stop code generation
-  kFatal = 3,
-};
+// Bytes of the error block.
+constexpr size_t kErrorBlockSize = 1184;
 
 /*
   The error block: 1184 bytes, every value a 16-bit little-endian word.
@@ -34,7 +40,7 @@ enum Severity : int {
 */
 class ErrorBlock {
  public:
-  static constexpr size_t kSize = 1184;
+  static constexpr size_t kSize = kErrorBlockSize;
   static constexpr size_t kCountOffset = 4;
   static constexpr size_t kSeverityOffset = 6;
   static constexpr size_t kEntriesOffset = 8;
@@ -50,37 +56,59 @@ class ErrorBlock {
     uint16_t severity;
   };
 
+  ErrorBlock() = default;
+  // A copy of a block handed over as bytes.
+  explicit ErrorBlock(std::span<const uint8_t, kSize> bytes) { std::copy(bytes.begin(), bytes.end(), bytes_.begin()); }
+
   uint8_t* data() { return bytes_.data(); }
   const uint8_t* data() const { return bytes_.data(); }
+  std::span<const uint8_t, kSize> bytes() const { return bytes_; }
 
-  uint16_t count() const { return word(kCountOffset); }
-  uint16_t highestSeverity() const { return word(kSeverityOffset); }
-  void setCount(uint16_t n) { setWord(kCountOffset, n); }
-  void setHighestSeverity(uint16_t s) { setWord(kSeverityOffset, s); }
+  uint16_t count() const { return readLe16(at(kCountOffset)); }
+  uint16_t highestSeverity() const { return readLe16(at(kSeverityOffset)); }
+  void setCount(uint16_t n) { writeLe16(at(kCountOffset), n); }
+  void setHighestSeverity(uint16_t s) { writeLe16(at(kSeverityOffset), s); }
 
   // Entry k, 0 <= k < kMaxEntries.
-  Entry entry(int k) const;
-  void setEntry(int k, const Entry& e);
+  Entry entry(int k) const {
+    const uint8_t* p = at(entryOffset(k));
+    return {readLe16(p), readLe16(p + 2), readLe16(p + 4), readLe16(p + 6)};
+  }
+  void setEntry(int k, const Entry& e) {
+    uint8_t* p = at(entryOffset(k));
+    writeLe16(p, e.line);
+    writeLe16(p + 2, e.column);
+    writeLe16(p + 4, e.number);
+    writeLe16(p + 6, e.severity);
+  }
   // The line text of entry k (0-based, k < count()); walks the text area.
-  std::string_view text(int k) const;
+  std::string_view text(int k) const {
+    const char* area = reinterpret_cast<const char*>(at(kTextOffset));
+    size_t pos = 0;
+    for (int i = 0; i <= k && pos < kTextSize; ++i) {
+      size_t len = strnlen(area + pos, kTextSize - pos);
+      if (i == k) return {area + pos, len};
+      pos += len + 1;
+    }
+    return {};
+  }
 
   // Everything the compiler writes (bytes 4 on) becomes 0.
-  void clearCompilerPart();
+  void clearCompilerPart() { std::fill(bytes_.begin() + kCountOffset, bytes_.end(), uint8_t{0}); }
+
+  bool operator==(const ErrorBlock&) const = default;
 
  private:
-  uint16_t word(size_t offset) const {
-    return static_cast<uint16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
-  }
-  void setWord(size_t offset, uint16_t v) {
-    bytes_[offset] = static_cast<uint8_t>(v & 0xFF);
-    bytes_[offset + 1] = static_cast<uint8_t>(v >> 8);
-  }
+  static constexpr size_t entryOffset(int k) { return kEntriesOffset + kEntrySize * static_cast<size_t>(k); }
+  uint8_t* at(size_t offset) { return bytes_.data() + offset; }
+  const uint8_t* at(size_t offset) const { return bytes_.data() + offset; }
   std::array<uint8_t, kSize> bytes_{};
 };
 static_assert(ErrorBlock::kEntriesOffset + ErrorBlock::kMaxEntries * ErrorBlock::kEntrySize ==
                   ErrorBlock::kTextOffset &&
               ErrorBlock::kTextOffset + ErrorBlock::kTextSize == ErrorBlock::kSize,
               "error block layout");
+static_assert(sizeof(ErrorBlock) == kErrorBlockSize, "the error block is its bytes");
 
 // Error state of the statement being compiled, and the bookkeeping of the
 // list. A statement reports at most one error per rising severity.
@@ -101,13 +129,13 @@ struct ErrorState {
 // recorded or the line text does not fit the rest of the text area (then it
 // is counted as unlisted). Either way an error of severity 2 or 3 makes the
 // statement fail, so code generation goes off when the statement closes.
-void reportError(Compiler& c, int number, int severity);
+// The severity is the error's own (error_codes.h).
+void reportError(Compiler& c, ErrorCode error);
 // The same at another column of the current line.
-void reportErrorAt(Compiler& c, int number, int severity, int column);
+void reportErrorAt(Compiler& c, ErrorCode error, int column);
 // The same with every detail given: errors found after the last line, or
 // undefined labels reported with their first-use line and their name as text.
-void reportErrorSite(Compiler& c, int number, int severity, uint16_t line, int column,
-                     std::string_view text);
+void reportErrorSite(Compiler& c, ErrorCode error, uint16_t line, int column, std::string_view text);
 
 // Start of a source line or of a ':'-separated statement: no error yet.
 void resetStatementErrors(Compiler& c);

@@ -40,7 +40,7 @@ void convertValue(Compiler& c, int from, int to) {
   int op = conversionFrom(from);
   if (op < 0 || from == to) return;
   c.expr.currentType = to;
-  emit(c, op, 0);
+  emit(c, op);
 }
 
 // AND, OR and NOT take integers: a value of another numeric type is
@@ -48,7 +48,7 @@ void convertValue(Compiler& c, int from, int to) {
 void integerOperand(Compiler& c) {
   int t = c.expr.currentType;
   if (t >= T_STRING) {
-    reportError(c, 3001, kError);
+    reportError(c, E_STRING_NUMBER_MIXED);
     return;
   }
   convertValue(c, t, T_INTEGER);
@@ -72,7 +72,7 @@ int comparisonOpcode(int code) {
 int arithmeticOpcode(Compiler& c, int code) {
   if (c.expr.currentType == T_STRING) {
     if (code == S_PLUS) return OP_CAT;
-    reportError(c, 3002, kError);
+    reportError(c, E_STRING_OPERATOR);
     return -1;
   }
   switch (code) {
@@ -96,53 +96,75 @@ void recordFactor(Compiler& c, int index) {
   if (symbol(c) != S_PERIOD) {
     raiseType(c, T_ADDRESS);
     if (failed(c)) return;
-    emit(c, OP_STO | indirectFor(record), -T_ADDRESS, {}, static_cast<uint16_t>(record.address), record.cls);
+    emit(c, indirectFor(record, OP_STO), valueType(T_ADDRESS), static_cast<uint16_t>(record.address), record.cls);
     return;
   }
   nextSymbol(c);
   int offset = 0;
   int field = findRecordField(c, recordTypeOf(c, index), "." + std::string(tokenText(c)), &offset);
   if (field < 0) {
-    reportError(c, 2634, kError);
+    reportError(c, E_NO_SUCH_FIELD);
     return;
   }
   const SymbolEntry f = *entryAt(c, field);
   if (offset > 0) {
     uint16_t word = newConstantWord(c, static_cast<uint16_t>(offset / 2), kOtherWord);
-    emit(c, OP_REC, -T_INTEGER, {}, word);
+    emit(c, OP_REC, valueType(T_INTEGER), word);
   }
   raiseType(c, typeOfSymbol(f.kind));
   if (failed(c)) return;
-  if (emit(c, OP_STO | indirectFor(record), f.kind, {}, static_cast<uint16_t>(record.address), record.cls) >= 0 &&
-      offset > 0) {
-    markRecord(c);
-  }
-  if (f.kind == S_FIXED_STRING) emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(f.address));
+  int32_t push = emit(c, indirectFor(record, OP_STO), symbolType(f.kind), static_cast<uint16_t>(record.address),
+                      record.cls);
+  if (push >= 0 && offset > 0) markRecord(c);
+  if (f.kind == S_FIXED_STRING) emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(f.address));
   convertTop(c);
   nextSymbol(c);
 }
 
-// The argument type of built-in function `number`, argument k (0-based):
-// -1 any type, 0 none.
+// The argument types of built-in function `number`, argument k (0-based):
+// kAnyType for any type, T_NONE for none.
+constexpr int kAnyType = -1;
 int argumentType(int number, int k) {
   struct Row {
     int number;
     int types[3];
   };
   static constexpr Row kRows[] = {
-      {1, {6, 0, 0}},   {2, {0, 0, 0}},   {3, {6, 1, 0}},   {4, {6, 1, 0}},   {6, {6, 0, 0}},
-      {7, {6, 0, 0}},   {5, {6, 1, 1}},   {8, {6, 6, 0}},   {10, {6, 0, 0}},  {9, {6, 0, 0}},
-      {11, {6, 0, 0}},  {12, {6, 0, 0}},  {13, {-1, 0, 0}}, {14, {6, 0, 0}},  {15, {1, 0, 0}},
-      {16, {1, 0, 0}},  {17, {3, 0, 0}},  {18, {3, 0, 0}},  {19, {3, 0, 0}},  {20, {3, 0, 0}},
-      {21, {3, 0, 0}},  {22, {3, 0, 0}},  {23, {3, 0, 0}},  {24, {6, 0, 0}},  {25, {1, 0, 0}},
-      {26, {0, 0, 0}},  {31, {0, 0, 0}},  {33, {6, 0, 0}},  {32, {6, 0, 0}},  {0, {0, 0, 0}},
+      {1, {T_STRING}},
+      {2, {}},
+      {3, {T_STRING, T_INTEGER}},
+      {4, {T_STRING, T_INTEGER}},
+      {6, {T_STRING}},
+      {7, {T_STRING}},
+      {5, {T_STRING, T_INTEGER, T_INTEGER}},
+      {8, {T_STRING, T_STRING}},
+      {10, {T_STRING}},
+      {9, {T_STRING}},
+      {11, {T_STRING}},
+      {12, {T_STRING}},
+      {13, {kAnyType}},
+      {14, {T_STRING}},
+      {15, {T_INTEGER}},
+      {16, {T_INTEGER}},
+      {17, {T_REAL}},
+      {18, {T_REAL}},
+      {19, {T_REAL}},
+      {20, {T_REAL}},
+      {21, {T_REAL}},
+      {22, {T_REAL}},
+      {23, {T_REAL}},
+      {24, {T_STRING}},
+      {25, {T_INTEGER}},
+      {26, {}},
+      {31, {}},
+      {33, {T_STRING}},
+      {32, {T_STRING}},
   };
-  if (k < 0 || k > 2) return 0;
+  if (k < 0 || k > 2) return T_NONE;
   for (const Row& r : kRows) {
-    if (r.number == 0) break;
     if (r.number == number) return r.types[k];
   }
-  return 0;
+  return T_NONE;
 }
 
 // name(arguments) of a built-in function; the name is current.
@@ -152,14 +174,14 @@ void functionCall(Compiler& c) {
   int savedLast = c.expr.lastValueType;
   nextSymbol(c);
   if (symbol(c) != S_LPAREN) {
-    reportError(c, 2092, kError);
+    reportError(c, E_LPAREN_EXPECTED);
     return;
   }
   nextSymbol(c);
   int given = 0;
   while (symbol(c) != S_RPAREN) {
     if (given >= row.argumentCount) {
-      reportError(c, 2112, kError);
+      reportError(c, E_TOO_MANY_ARGUMENTS);
       return;
     }
     expression(c);
@@ -172,18 +194,18 @@ void functionCall(Compiler& c) {
     if (expectComma(c) != 0) return;
   }
   if (given < row.argumentCount) {
-    reportError(c, 2110, kError);
+    reportError(c, E_TOO_FEW_ARGUMENTS);
     return;
   }
   nextSymbol(c);
   // The type field tells a function of any argument type (STR$) what it got.
-  emit(c, OP_FUN, 0, {}, row.functionNumber);
+  emit(c, OP_FUN, currentType(), row.functionNumber);
   c.expr.currentType = savedType;
   c.expr.lastValueType = savedLast;
   int result = typeOfSymbol(row.symbol);
   raiseType(c, result);
   if (failed(c)) return;
-  emit(c, OP_STO, -result, {}, 0);  // the function leaves its result in word 0
+  emit(c, OP_STO, valueType(result), 0);  // the function leaves its result in word 0
 }
 
 // A subroutine called in an expression; its entry is current.
@@ -198,7 +220,7 @@ void subroutineCallFactor(Compiler& c, int index) {
   int result = typeOfSymbol(entryAt(c, index)->kind);
   raiseType(c, result);
   if (failed(c)) return;
-  emit(c, OP_STO, -result, {}, 0);  // RETURN left the value in word 0
+  emit(c, OP_STO, valueType(result), 0);  // RETURN left the value in word 0
 }
 
 // A variable, array element, function call or subroutine call.
@@ -218,8 +240,8 @@ void identifierFactor(Compiler& c) {
       nextSymbol(c);
       bool subscripted = e.count > 0;
       if (subscripted && !arraySubscripts(c, index)) return;
-      if (emit(c, OP_STO | indirectFor(e), code, {}, static_cast<uint16_t>(e.address), e.cls) >= 0 && subscripted)
-        markArray(c);
+      int32_t push = emit(c, indirectFor(e, OP_STO), symbolType(code), static_cast<uint16_t>(e.address), e.cls);
+      if (push >= 0 && subscripted) markArray(c);
     }
   }
   if (failed(c)) return;
@@ -233,20 +255,20 @@ void libraryCall(Compiler& c) {
   int savedType = c.expr.currentType;
   nextSymbol(c);
   if (symbol(c) != S_PERIOD) {
-    reportError(c, 2045, kError);
+    reportError(c, E_OPERAND_EXPECTED);
     return;
   }
   nextSymbol(c);
   std::string_view function = tokenText(c);
   if (function.empty() || !((function[0] >= 'A' && function[0] <= 'Z') || function[0] == '_')) {
-    reportError(c, 2080, kError);
+    reportError(c, E_NAME_EXPECTED);
     return;
   }
   std::string name = library == "WINDOWS" ? std::string(function) : library + "." + std::string(function);
-  emit(c, OP_STO, S_STRING_CONST, name);
+  emitConstant(c, S_STRING_CONST, name);
   nextSymbol(c);
   if (symbol(c) != S_LPAREN) {
-    reportError(c, 2092, kError);
+    reportError(c, E_LPAREN_EXPECTED);
     return;
   }
   nextSymbol(c);
@@ -255,7 +277,7 @@ void libraryCall(Compiler& c) {
     if (symbol(c) == S_VAR) {
       nextSymbol(c);
       if (!isNameSymbol(symbol(c))) {
-        reportError(c, 2080, kError);
+        reportError(c, E_NAME_EXPECTED);
         return;
       }
       int index = symbol(c) == S_REAL_NAME && findRecordVariable(c) == K_RECORD_VAR ? c.sym.entryIndex
@@ -265,13 +287,13 @@ void libraryCall(Compiler& c) {
       // The run time turns a word index of the data area into a pointer:
       // only variables that live there (not in a frame) can be passed.
       if (e.cls != CL_ORDINARY && e.cls != CL_STATIC) {
-        reportError(c, 2204, kError);
+        reportError(c, E_VAR_ARGUMENT_IN_FRAME);
         return;
       }
       uint16_t word = newConstantWord(c, static_cast<uint16_t>(e.address), kOtherWord);
-      emit(c, OP_STO, -T_INTEGER, {}, word);
+      emit(c, OP_STO, valueType(T_INTEGER), word);
       uint8_t variant = e.count > 0 ? PV_ADDRESS_OF_ARRAY : PV_ADDRESS_OF_WORD;
-      emit(c, OP_PRO, -T_INTEGER, {}, procedureOperand(PROC_ADDRESS_OF, variant));
+      emit(c, OP_PRO, valueType(T_INTEGER), procedureOperand(PROC_ADDRESS_OF, variant));
       words += 2;
       nextSymbol(c);
     } else {
@@ -279,7 +301,7 @@ void libraryCall(Compiler& c) {
       if (failed(c)) return;
       if (isStringType(type)) {
         // The text's far pointer: two words on the stack.
-        emit(c, OP_PRO, -T_STRING, {}, procedureOperand(PROC_ADDRESS_OF));
+        emit(c, OP_PRO, valueType(T_STRING), procedureOperand(PROC_ADDRESS_OF));
         words += 2;
       } else {
         words += typeWords(static_cast<unsigned>(type));
@@ -288,15 +310,15 @@ void libraryCall(Compiler& c) {
     if (symbol(c) == S_COMMA) {
       nextSymbol(c);
     } else if (symbol(c) != S_RPAREN) {
-      reportError(c, 2092, kError);
+      reportError(c, E_LPAREN_EXPECTED);
       return;
     }
   }
   if (failed(c)) return;
   uint16_t count = newConstantWord(c, static_cast<uint16_t>(words), kOtherWord);
-  emit(c, OP_STO, -T_INTEGER, {}, count);
+  emit(c, OP_STO, valueType(T_INTEGER), count);
   nextSymbol(c);
-  emit(c, OP_PRO, -T_LONG, {}, procedureOperand(PROC_CALL_LIBRARY));
+  emit(c, OP_PRO, valueType(T_LONG), procedureOperand(PROC_CALL_LIBRARY));
   c.expr.currentType = savedType;
   raiseType(c, T_LONG);
   if (failed(c)) return;
@@ -318,7 +340,7 @@ bool factor(Compiler& c) {
     if (failed(c)) return false;
     c.expr.currentType = std::max(outer, inner);
     if (symbol(c) != S_RPAREN) {
-      reportError(c, 2040, kError);
+      reportError(c, E_RPAREN_EXPECTED);
       return false;
     }
     nextSymbol(c);
@@ -329,7 +351,7 @@ bool factor(Compiler& c) {
     if (code == S_BANG_CONST) code = S_DOUBLE_CONST;
     raiseType(c, typeOfSymbol(code));
     if (failed(c)) return false;
-    emit(c, OP_STO, code, tokenText(c));
+    emitConstant(c, code, tokenText(c));
     if (code != S_STRING_CONST) convertTop(c);
     nextSymbol(c);
   } else if (code == S_REAL_NAME && c.scan.keywordRow < 0 && findRecordVariable(c) == K_RECORD_VAR) {
@@ -337,7 +359,7 @@ bool factor(Compiler& c) {
   } else if (isNameSymbol(code)) {
     identifierFactor(c);
   } else {
-    reportError(c, 2045, kError);
+    reportError(c, E_OPERAND_EXPECTED);
   }
   return false;
 }
@@ -354,11 +376,11 @@ void term(Compiler& c) {
     if (failed(c)) return;
     if (endsTerm) break;
     if (symbol(c) == S_PERIOD) {
-      reportError(c, 2636, kError);
+      reportError(c, E_NOT_A_RECORD);
       return;
     }
     if (symbol(c) == S_LPAREN) {
-      reportError(c, 2140, kError);
+      reportError(c, E_LPAREN_AFTER_OPERAND);
       return;
     }
     if (symbol(c) != S_TIMES && symbol(c) != S_SLASH) break;
@@ -367,14 +389,14 @@ void term(Compiler& c) {
     nextSymbol(c);
     if (pending >= 0) {
       if (c.expr.currentType != pendingType) convertSecond(c, pendingType);
-      emit(c, pending, 0);
+      emit(c, pending);
     }
     pendingType = c.expr.currentType;
     pending = next;
   }
   if (pending >= 0) {
     if (c.expr.currentType != pendingType) convertSecond(c, pendingType);
-    emit(c, pending, 0);
+    emit(c, pending);
   }
 }
 
@@ -387,7 +409,7 @@ int additive(Compiler& c) {
   if (symbol(c) == S_PLUS || symbol(c) == S_MINUS) nextSymbol(c);
   term(c);
   if (failed(c)) return 0;
-  if (negate) emit(c, OP_NEG, 0);
+  if (negate) emit(c, OP_NEG);
   while (symbol(c) == S_PLUS || symbol(c) == S_MINUS) {
     int op = arithmeticOpcode(c, symbol(c));
     if (failed(c)) return 0;
@@ -396,7 +418,7 @@ int additive(Compiler& c) {
     term(c);
     if (failed(c)) return 0;
     if (c.expr.currentType != before) convertSecond(c, before);
-    emit(c, op, 0);
+    emit(c, op);
   }
   int result = c.expr.currentType;
   c.expr.currentType = saved;
@@ -419,7 +441,7 @@ int relational(Compiler& c) {
     int right = additive(c);  // starts from the left type
     if (failed(c)) return 0;
     if (isStringType(left) != isStringType(right)) {
-      reportErrorAt(c, 3004, kError, column);
+      reportErrorAt(c, E_STRING_COMPARED, column);
       return 0;
     }
     if (left > 0 && right > left) {
@@ -431,7 +453,7 @@ int relational(Compiler& c) {
     } else {
       c.expr.currentType = left;
     }
-    emit(c, op, 0);
+    emit(c, op);
     // The comparison leaves an integer, whatever type it compared.
     c.expr.currentType = T_INTEGER;
     c.expr.lastValueType = T_INTEGER;
@@ -439,7 +461,7 @@ int relational(Compiler& c) {
   if (negate) {
     integerOperand(c);
     if (failed(c)) return 0;
-    emit(c, OP_NOT, 0);
+    emit(c, OP_NOT);
   }
   return c.expr.currentType;
 }
@@ -460,14 +482,14 @@ void copyWordsIntoRecord(Compiler& c, const SymbolEntry& target, int first, int 
     int type = n == 4 ? T_DOUBLE : (n == 2 ? T_LONG : T_INTEGER);
     int offset = first + done;
     uint16_t offsetWord = offset > 0 ? newConstantWord(c, static_cast<uint16_t>(offset), kOtherWord) : 0;
-    if (offset > 0) emit(c, OP_REC, -T_INTEGER, {}, offsetWord);
+    if (offset > 0) emit(c, OP_REC, valueType(T_INTEGER), offsetWord);
     if (zeros != 0) {
-      emit(c, OP_STO, -type, {}, zeros);
+      emit(c, OP_STO, valueType(type), zeros);
     } else {
-      if (offset > 0) emit(c, OP_REC, -T_INTEGER, {}, offsetWord);
-      if (emit(c, OP_STO | kEmitIndirect, -type, {}, kRecordScratchWord) >= 0 && offset > 0) markRecord(c);
+      if (offset > 0) emit(c, OP_REC, valueType(T_INTEGER), offsetWord);
+      if (emit(c, withIndirect(OP_STO), valueType(type), kRecordScratchWord) >= 0 && offset > 0) markRecord(c);
     }
-    if (emit(c, OP_LOD | indirectFor(target), -type, {}, static_cast<uint16_t>(target.address), target.cls) >= 0 &&
+    if (emit(c, indirectFor(target, OP_LOD), valueType(type), static_cast<uint16_t>(target.address), target.cls) >= 0 &&
         offset > 0) {
       markRecord(c);
     }
@@ -485,22 +507,22 @@ int recordWords(const Compiler& c, int recordIndex) {
 void assignNil(Compiler& c, const Target& t) {
   const SymbolEntry& r = t.entry;
   if (t.wholeRecord()) {
-    emit(c, OP_NLL | indirectFor(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
-    emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(2 * recordWords(c, t.index)));
+    emit(c, indirectFor(r, OP_NLL), valueType(T_ADDRESS), static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(2 * recordWords(c, t.index)));
     return;
   }
   if (t.kind != S_FIXED_STRING) {
-    reportError(c, 2644, kError);
+    reportError(c, E_BAD_NIL);
     return;
   }
   int bytes = (t.fieldLength + 1) & ~1;
   if (!inFrame(r)) {
     // A record in the data area: the field's words are known now.
-    emit(c, OP_NLL, -T_FIXEDSTRING, {}, static_cast<uint16_t>(r.address + t.fieldOffset / 2));
-    emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(bytes));
+    emit(c, OP_NLL, valueType(T_FIXEDSTRING), static_cast<uint16_t>(r.address + t.fieldOffset / 2));
+    emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(bytes));
   } else if (t.fieldOffset == 0) {
-    emit(c, OP_NLL | indirectFor(r), -T_FIXEDSTRING, {}, static_cast<uint16_t>(r.address), r.cls);
-    emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(bytes));
+    emit(c, indirectFor(r, OP_NLL), valueType(T_FIXEDSTRING), static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(bytes));
   } else {
     uint16_t zeros = allocConstantWords(c, 4);
     if (failed(c)) return;
@@ -514,11 +536,11 @@ void assignRecord(Compiler& c, const Target& t) {
   const SymbolEntry& r = t.entry;
   int words = recordWords(c, t.index);
   if (!inFrame(r)) {
-    emit(c, OP_MOV | indirectFor(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
-    emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(2 * words));
+    emit(c, indirectFor(r, OP_MOV), valueType(T_ADDRESS), static_cast<uint16_t>(r.address), r.cls);
+    emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(2 * words));
     return;
   }
-  emit(c, OP_LOD, -T_INTEGER, {}, kRecordScratchWord);
+  emit(c, OP_LOD, valueType(T_INTEGER), kRecordScratchWord);
   copyWordsIntoRecord(c, r, 0, words, 0);
 }
 
@@ -535,7 +557,7 @@ int expression(Compiler& c) {
   while (!failed(c) && (symbol(c) == S_AND || symbol(c) == S_OR || symbol(c) == S_NOT)) {
     if (symbol(c) == S_NOT) {
       // "a NOT b" would leave a on the stack.
-      reportError(c, 2047, kError);
+      reportError(c, E_NOT_AFTER_OPERAND);
       break;
     }
     int op = symbol(c) == S_AND ? OP_AND : OP_OR;
@@ -546,7 +568,7 @@ int expression(Compiler& c) {
     if (failed(c)) break;
     integerOperand(c);
     if (failed(c)) break;
-    emit(c, op, 0);
+    emit(c, op);
   }
   c.expr.inExpression = outer;
   return c.expr.currentType;
@@ -554,19 +576,19 @@ int expression(Compiler& c) {
 
 void raiseType(Compiler& c, int type, int column) {
   int& current = c.expr.currentType;
-  auto error = [&](int number) {
-    if (column < 0) reportError(c, number, kError);
-    else reportErrorAt(c, number, kError, column);
+  auto error = [&](ErrorCode e) {
+    if (column < 0) reportError(c, e);
+    else reportErrorAt(c, e, column);
   };
   if (type >= T_INTEGER && type <= T_RESERVED5) {
-    if (current >= T_STRING) error(3001);
+    if (current >= T_STRING) error(E_STRING_NUMBER_MIXED);
     else current = std::max(current, type);
   } else if (isStringType(type)) {
     if (isStringType(current) || current <= 0) current = T_STRING;
-    else error(3001);
+    else error(E_STRING_NUMBER_MIXED);
   } else if (type == T_ADDRESS) {
     if (current <= 0 || current == T_ADDRESS) current = T_ADDRESS;
-    else error(2632);
+    else error(E_RECORD_MIXED);
   }
 }
 
@@ -581,14 +603,14 @@ void convertTop(Compiler& c) {
   int from = c.expr.lastValueType;
   int op = conversionFrom(from);
   if (op < 0 || from == c.expr.currentType || c.expr.currentType <= 0) return;
-  emit(c, op, 0);
+  emit(c, op);
 }
 
 void convertSecond(Compiler& c, int fromType) {
   int op = conversionFrom(fromType);
   if (op < 0 || fromType == c.expr.currentType) return;
   c.expr.convertSecond = true;
-  emit(c, op, 0);
+  emit(c, op);
   c.expr.convertSecond = false;
 }
 
@@ -601,7 +623,7 @@ int stringExpression(Compiler& c) {
   int type = expression(c);
   if (failed(c)) return 1;
   if (!isStringType(type)) {
-    reportError(c, 2800, kError);
+    reportError(c, E_STRING_EXPECTED);
     return 1;
   }
   return 0;
@@ -612,7 +634,7 @@ int expectComma(Compiler& c) {
     nextSymbol(c);
     return 0;
   }
-  reportError(c, 2094, kError);
+  reportError(c, E_COMMA_EXPECTED);
   nextSymbol(c);
   return 1;
 }
@@ -620,17 +642,17 @@ int expectComma(Compiler& c) {
 void pushEmptyString(Compiler& c) {
   uint16_t& shared = c.expr.emptyStringWord;
   if (shared != 0) {
-    emit(c, OP_STO, -T_STRINGCONST, {}, shared);
+    emit(c, OP_STO, valueType(T_STRINGCONST), shared);
     return;
   }
-  int32_t i = emit(c, OP_STO, S_STRING_CONST, "");
+  int32_t i = emitConstant(c, S_STRING_CONST, "");
   if (i >= 0) shared = c.image.code[static_cast<uint32_t>(i)].operand();
 }
 
 bool arraySubscripts(Compiler& c, int index) {
   const SymbolEntry e = *entryAt(c, index);
   if (symbol(c) != S_LPAREN) {
-    reportError(c, 2092, kError);
+    reportError(c, E_LPAREN_EXPECTED);
     return false;
   }
   nextSymbol(c);
@@ -645,22 +667,22 @@ bool arraySubscripts(Compiler& c, int index) {
     c.expr.lastValueType = savedLast;
     if (k < e.count) {
       if (symbol(c) != S_COMMA) {
-        reportError(c, 2110, kError);
+        reportError(c, E_TOO_FEW_ARGUMENTS);
         return false;
       }
       nextSymbol(c);
     }
   }
-  emit(c, OP_ARR | indirectFor(e), 0, {}, index, e.cls);
+  emitArrayAccess(c, index);
   if (symbol(c) != S_RPAREN) {
-    reportError(c, 2112, kError);
+    reportError(c, E_TOO_MANY_ARGUMENTS);
     return false;
   }
   nextSymbol(c);
   return true;
 }
 
-bool compileTarget(Compiler& c, Target& t) {
+bool compileTarget(Compiler& c, Target& t, TargetOf use) {
   int code = symbol(c);
   if (code == S_REAL_NAME && c.scan.keywordRow < 0 && findRecordVariable(c) == K_RECORD_VAR) {
     t.index = c.sym.entryIndex;
@@ -671,7 +693,7 @@ bool compileTarget(Compiler& c, Target& t) {
     nextSymbol(c);
     t.field = findRecordField(c, recordTypeOf(c, t.index), "." + std::string(tokenText(c)), &t.fieldOffset);
     if (t.field < 0) {
-      reportError(c, 2634, kError);
+      reportError(c, E_NO_SUCH_FIELD);
       return false;
     }
     const SymbolEntry& f = *entryAt(c, t.field);
@@ -681,7 +703,7 @@ bool compileTarget(Compiler& c, Target& t) {
     return true;
   }
   if (c.scan.keywordRow >= 0) {
-    reportError(c, 2015, kError);
+    reportError(c, E_KEYWORD_AS_NAME);
     return false;
   }
   t.index = lookupVariable(c, 0);
@@ -690,13 +712,14 @@ bool compileTarget(Compiler& c, Target& t) {
   t.kind = code;
   int column = c.scan.tokenColumn;
   nextSymbol(c);
+  if (use == TargetOf::kAssignment) column = c.scan.tokenColumn;
   const SymbolEntry& e = t.entry;
   if (code == S_STRING_NAME && e.owner > 0 && (e.cls & (CL_BYREF_BIT | CL_LOCAL)) == 0 && e.cls != CL_STATIC) {
-    reportErrorAt(c, 2720, kError, column);
+    reportErrorAt(c, E_VALUE_PARAMETER_AS_TARGET, column);
     return false;
   }
   if (e.cls == CL_SUBROUTINE) {
-    reportErrorAt(c, 2108, kError, column);
+    reportErrorAt(c, E_SUBROUTINE_AS_TARGET, column);
     return false;
   }
   if (e.count > 0) {
@@ -709,26 +732,26 @@ bool compileTarget(Compiler& c, Target& t) {
 void pushTargetOffset(Compiler& c, const Target& t) {
   if (t.field < 0 || t.fieldOffset == 0) return;
   uint16_t word = newConstantWord(c, static_cast<uint16_t>(t.fieldOffset / 2), kOtherWord);
-  emit(c, OP_REC, -T_INTEGER, {}, word);
+  emit(c, OP_REC, valueType(T_INTEGER), word);
 }
 
 void storeIntoTarget(Compiler& c, const Target& t) {
   convertTop(c);
   const SymbolEntry& e = t.entry;
-  if (emit(c, OP_LOD | indirectFor(e), t.kind, {}, static_cast<uint16_t>(e.address), e.cls) >= 0) {
+  if (emit(c, indirectFor(e, OP_LOD), symbolType(t.kind), static_cast<uint16_t>(e.address), e.cls) >= 0) {
     if (t.subscripted) markArray(c);
     if (t.field >= 0 && t.fieldOffset > 0) markRecord(c);
   }
-  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(t.fieldLength));
+  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(t.fieldLength));
 }
 
 void assignment(Compiler& c) {
   c.expr.currentType = 0;
   c.expr.lastValueType = 0;
   Target t;
-  if (!compileTarget(c, t) || failed(c)) return;
+  if (!compileTarget(c, t, TargetOf::kAssignment) || failed(c)) return;
   if (symbol(c) != S_EQ) {
-    reportError(c, 2030, kError);
+    reportError(c, E_EQUALS_EXPECTED);
     return;
   }
   int equalsColumn = c.scan.tokenColumn;

@@ -86,8 +86,11 @@ struct Target {
 // The target from the current symbol on: a record variable or one of its
 // fields, or a variable with its subscripts (compiled now, so that they lie
 // under the value). A subroutine name (2108), a by-value string parameter
-// (2720) or a keyword (2015) is refused. Leaves the symbol after the target.
-bool compileTarget(Compiler& c, Target& t);
+// (2720) or a keyword (2015) is refused: an assignment reports the first
+// two at the symbol after the name (the '='), a statement's target at the
+// name. Leaves the symbol after the target.
+enum class TargetOf : uint8_t { kStatement, kAssignment };
+bool compileTarget(Compiler& c, Target& t, TargetOf use = TargetOf::kStatement);
 // Pushes the word offset of a field target, when it has one; it must lie
 // directly under the value that storeIntoTarget stores.
 void pushTargetOffset(Compiler& c, const Target& t);

@@ -24,7 +24,7 @@ constexpr uint16_t kInputScratchWord = 0;
 class PendingProcedure {
  public:
   explicit PendingProcedure(Compiler& c) : c_(c) {}
-  void hold(int number, int variant, int type = 0) {
+  void hold(int number, int variant, TypeField type = kNoType) {
     flush(false);
     number_ = number;
     variant_ = variant;
@@ -39,7 +39,7 @@ class PendingProcedure {
   Compiler& c_;
   int number_ = -1;
   int variant_ = 0;
-  int type_ = 0;
+  TypeField type_ = kNoType;
 };
 
 // The target of an INPUT: a variable (an array element only when reading
@@ -47,7 +47,7 @@ class PendingProcedure {
 bool inputTarget(Compiler& c, bool keyboard, Target& t) {
   int code = symbol(c);
   if (!isNameSymbol(code)) {
-    reportError(c, 2080, kError);
+    reportError(c, E_NAME_EXPECTED);
     return false;
   }
   int column = c.scan.tokenColumn;
@@ -57,13 +57,13 @@ bool inputTarget(Compiler& c, bool keyboard, Target& t) {
     if (failed(c) || index < 0) return false;
     const SymbolEntry* e = entryAt(c, index);
     if (e->count > 0 && e->cls != CL_SUBROUTINE) {
-      reportError(c, 2780, kError);
+      reportError(c, E_PLAIN_VARIABLE_EXPECTED);
       return false;
     }
   }
   if (!compileTarget(c, t) || failed(c)) return false;
   if (t.wholeRecord()) {
-    reportErrorAt(c, 2632, kError, column);
+    reportErrorAt(c, E_RECORD_MIXED, column);
     return false;
   }
   return true;
@@ -73,24 +73,24 @@ bool inputTarget(Compiler& c, bool keyboard, Target& t) {
 // a scratch word, so that the field's offset can be pushed under it.
 void popKeyboardField(Compiler& c, const Target& t) {
   int type = isStringType(t.type()) ? T_STRING : t.type();
-  emit(c, OP_LOD, -type, {}, kInputScratchWord);
+  emit(c, OP_LOD, valueType(type), kInputScratchWord);
   pushTargetOffset(c, t);
-  emit(c, OP_STO, -type, {}, kInputScratchWord);
+  emit(c, OP_STO, valueType(type), kInputScratchWord);
   popIntoTarget(c, t, true);
 }
 
 int inputType(const Target& t) { return isStringType(t.type()) ? T_STRING : t.type(); }
 
-void keyboardInput(Compiler& c, bool line, int keywordColumn) {
+void keyboardInput(Compiler& c, bool line) {
   if (c.sym.currentSubroutine != 0 && c.flow.dialog) {
-    reportErrorAt(c, 2230, kError, keywordColumn);
+    reportError(c, E_INPUT_WITH_DIALOG);
     return;
   }
   if (!stringArgument(c) || !comma(c) || !integerArgument(c) || !comma(c)) return;
   Target t;
   if (!inputTarget(c, true, t)) return;
   pushTarget(c, t);  // the value the dialog shows first
-  if (emitProcedure(c, PROC_INPUT, PV_ITEM, inputType(t)) >= 0 && line) markArray(c);
+  if (emitProcedure(c, PROC_INPUT, PV_ITEM, valueType(inputType(t))) >= 0 && line) markArray(c);
   if (t.field >= 0 && t.fieldOffset > 0) popKeyboardField(c, t);
   else popIntoTarget(c, t, true);
 }
@@ -103,7 +103,7 @@ void fileInput(Compiler& c, bool line) {
     Target t;
     if (!inputTarget(c, false, t)) return;
     pushTargetOffset(c, t);  // under the value read, for the LOD
-    if (emitProcedure(c, PROC_INPUT_FILE, PV_ITEM, inputType(t)) >= 0 && line) markArray(c);
+    if (emitProcedure(c, PROC_INPUT_FILE, PV_ITEM, valueType(inputType(t))) >= 0 && line) markArray(c);
     bool last = atEnd(c);
     popIntoTarget(c, t, last);
     if (last || failed(c)) return;
@@ -124,7 +124,7 @@ void compilePrint(Compiler& c) {
     if (!atEnd(c) && !comma(c)) return;
   }
   if (atEnd(c)) {
-    pending.hold(p, PV_NEW_LINE);
+    pending.hold(p, PV_NEW_LINE, currentType());
     pending.flush(true);
     return;
   }
@@ -134,7 +134,7 @@ void compilePrint(Compiler& c) {
       nextSymbol(c);
       pending.flush(false);
       if (!stringArgument(c)) return;
-      pending.hold(p, PV_USING, T_STRING);
+      pending.hold(p, PV_USING, valueType(T_STRING));
       if (!isSeparator(symbol(c))) break;
       nextSymbol(c);
     } else if (isSeparator(symbol(c))) {
@@ -144,9 +144,9 @@ void compilePrint(Compiler& c) {
       pending.flush(false);
       int type = expression(c);
       if (failed(c)) return;
-      pending.hold(p, PV_ITEM, type);
+      pending.hold(p, PV_ITEM, valueType(type));
       if (atEnd(c)) {
-        pending.hold(p, PV_NEW_LINE);
+        pending.hold(p, PV_NEW_LINE, currentType());
         break;
       }
       if (!isSeparator(symbol(c))) break;  // the driver reports what follows
@@ -156,39 +156,38 @@ void compilePrint(Compiler& c) {
 }
 
 void compileInput(Compiler& c, bool line) {
-  int keywordColumn = c.scan.tokenColumn;
   nextSymbol(c);
   if (symbol(c) == S_HASH) fileInput(c, line);
-  else keyboardInput(c, line, keywordColumn);
+  else keyboardInput(c, line);
 }
 
 void compileOpen(Compiler& c) {
   nextSymbol(c);
   if (symbol(c) != S_STRING_CONST) {
-    reportError(c, 2801, kError);
+    reportError(c, E_STRING_CONSTANT_EXPECTED);
     return;
   }
   std::string mode(tokenText(c));
-  emit(c, OP_STO, S_STRING_CONST, mode);
+  emitConstant(c, S_STRING_CONST, mode);
   nextSymbol(c);
   if (!comma(c) || !channel(c) || !comma(c) || !stringArgument(c)) return;
   // Only a mode written with an upper-case R names a record type, and only
   // then does a PAR with the record length follow.
   if (mode.empty() || mode[0] != 'R') {
-    emitProcedure(c, PROC_OPEN, PV_NONE, 0, true);
+    emitProcedure(c, PROC_OPEN, PV_NONE, kNoType, true);
     return;
   }
   if (!comma(c)) return;
   int type = recordTypeName(c);
   if (type < 0) return;
-  emitProcedure(c, PROC_OPEN, PV_NONE, 0, true);
-  emitLast(c, OP_PAR, -T_INTEGER, 2 * entryAt(c, type)->address);
+  emitProcedure(c, PROC_OPEN, PV_NONE, kNoType, true);
+  emitLast(c, OP_PAR, valueType(T_INTEGER), 2 * entryAt(c, type)->address);
 }
 
 void compileClose(Compiler& c) {
   nextSymbol(c);
   if (!channel(c)) return;
-  emitProcedure(c, PROC_CLOSE, PV_NONE, 0, true);
+  emitProcedure(c, PROC_CLOSE, PV_NONE, kNoType, true);
 }
 
 void compileGetPut(Compiler& c) {
@@ -199,41 +198,41 @@ void compileGetPut(Compiler& c) {
   if (!comma(c) || !integerArgument(c)) return;
   emitProcedure(c, p, PV_RECORD_NUMBER);
   if (!comma(c)) return;
-  int record = recordVariable(c, 2636, 2640);
+  int record = recordVariable(c, E_NOT_A_RECORD, E_RECORD_EXPECTED);
   if (record < 0) return;
   const SymbolEntry e = *entryAt(c, record);
   // The procedure reads the record variable from the PAR and goes on after
   // it: both end the statement.
-  emitProcedure(c, p, PV_NONE, T_ADDRESS, true);
-  emitLast(c, OP_PAR | indirectFor(e), -T_ADDRESS, static_cast<uint16_t>(e.address), e.cls);
+  emitProcedure(c, p, PV_NONE, valueType(T_ADDRESS), true);
+  emitLast(c, indirectFor(e, OP_PAR), valueType(T_ADDRESS), static_cast<uint16_t>(e.address), e.cls);
 }
 
 void compileFiles(Compiler& c) {
   nextSymbol(c);
   if (!stringArgument(c) || !comma(c) || !stringArgument(c) || !comma(c)) return;
   Target t;
-  if (!variableTarget(c, S_STRING_NAME, 2803, true, t)) return;
+  if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, true, t)) return;
   pushForRegister(c, t);
-  emitProcedure(c, PROC_FILES, PV_NONE, 0, true);
+  emitProcedure(c, PROC_FILES, PV_NONE, kNoType, true);
 }
 
 void compileGetdir(Compiler& c) {
   nextSymbol(c);
   Target t;
-  if (!variableTarget(c, S_STRING_NAME, 2803, true, t)) return;
+  if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, true, t)) return;
   pushForRegister(c, t);
-  emitProcedure(c, PROC_GETDIR, PV_NONE, 0, true);
+  emitProcedure(c, PROC_GETDIR, PV_NONE, kNoType, true);
 }
 
 void compileStringEdit(Compiler& c) {
   int p = symbol(c);  // SET$, INSERT$, DELETE$ are procedures 85, 86, 87
   nextSymbol(c);
   Target t;
-  if (!variableTarget(c, S_STRING_NAME, 2803, true, t)) return;
+  if (!variableTarget(c, S_STRING_NAME, E_STRING_VARIABLE_EXPECTED, true, t)) return;
   pushForRegister(c, t);
   if (!comma(c) || !integerArgument(c) || !comma(c)) return;
   if (p == S_DELETE ? !integerArgument(c) : !stringArgument(c)) return;
-  emitProcedure(c, p, PV_NONE, 0, true);
+  emitProcedure(c, p, PV_NONE, kNoType, true);
 }
 
 }  // namespace corvane::compiler

@@ -18,6 +18,13 @@
 // index, value, kind), then "#\n", the global symbol entries, "#,0,0,0,0,0\n",
 // the instructions, the entry point, the event table, "0,0,0,0\n", the array
 // table, "0,0,0,0\n", the string constant space, 0x01 0x1A.
+//
+// Instructions are dumped as emitted. A statement that calls standard
+// procedures is chained up to its last instruction, its item PROs too
+// (PRINT 1 dumps "144,1,0,3c"), so that the temporary strings it pushes
+// live until its last PRO. An instruction emitted with the current type
+// carries the type the statement left current: PRINT's new-line PRO and
+// the final STOP of PRINT 1 dump as "16,1,0,13c" and "37,1,0,0".
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,8 @@ std::string messageText(std::string_view decimalNumber);
 
 // "warning", "error" or "fatal error" for the severities 1, 2 and 3.
 std::string_view severityName(int severity);
-// What a compile error number means, in a sentence without a final period.
+// What a compile error number means, in a sentence without a final period:
+// the description of its row in the table of compile errors (error_codes.h).
 // `entryText` is the text the error list recorded with it; for an undefined
 // label (2310) and a subroutine never defined (2100) it is the name, which
 // the description then includes.

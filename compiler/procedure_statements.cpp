@@ -128,7 +128,7 @@ void compilePlain(Compiler& c, const PlainStatement& s) {
     }
     if (s.optional == Optional::Target) variant = written ? PV_TARGET_ON_STACK : PV_MAIN_WINDOW;
   }
-  emitProcedure(c, s.symbol, variant, 0, true);
+  emitProcedure(c, s.symbol, variant, kNoType, true);
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ void compileProcedureStatement(Compiler& c) {
     default: break;
   }
   if (const PlainStatement* s = plainStatement(symbol(c))) compilePlain(c, *s);
-  else reportError(c, 2099, kError);
+  else reportError(c, E_NOT_A_STATEMENT);
 }
 
 void compileLineInput(Compiler& c) {

@@ -54,7 +54,7 @@ void scanIdentifier(Compiler& c, TokenWriter& token, int first) {
     default: s.symbol = S_REAL_NAME; ungetChar(c); break;
   }
   if (!s.underscoresAllowed && token.length() > kNameMax) {
-    reportError(c, 2010, kWarning);
+    reportError(c, E_NAME_TOO_LONG);
     token.cut(kNameMax);
   }
   token.finish();
@@ -80,11 +80,11 @@ void scanNumber(Compiler& c, TokenWriter& token) {
       // continues
     } else if (ch == '.') {
       s.symbol = S_REAL_CONST;
-      if (exponent || point) reportErrorAt(c, 2002, kError, s.column - 1);
+      if (exponent || point) reportErrorAt(c, E_MISPLACED_POINT, s.column - 1);
       else point = true;
     } else if (ch == 'E' || ch == 'D') {
       s.symbol = ch == 'E' ? S_REAL_CONST : S_DOUBLE_CONST;
-      if (exponent) reportErrorAt(c, 2001, kError, s.column - 1);
+      if (exponent) reportErrorAt(c, E_SECOND_EXPONENT, s.column - 1);
       else exponent = true;
     } else if ((ch == '+' || ch == '-') && (previous == 'E' || previous == 'D')) {
       // the exponent's sign
@@ -111,7 +111,7 @@ void scanString(Compiler& c, TokenWriter& token) {
     if (ch == 0) {
       // Close the constant at the end of the line.
       ungetChar(c);
-      reportErrorAt(c, 2020, kWarning, s.column);
+      reportErrorAt(c, E_OPEN_STRING, s.column);
       insertChar(c, '"', true);
       break;
     }
@@ -207,7 +207,7 @@ int prepareLine(Compiler& c) {
     openOutputFiles(c);
   }
 
-  if (s.lineCut) reportErrorAt(c, 2011, kWarning, kLineMax);
+  if (s.lineCut) reportErrorAt(c, E_LINE_TOO_LONG, kLineMax);
 
   s.scanPos = 0;
   s.column = 0;

@@ -25,19 +25,18 @@ int32_t unchained(Compiler& c, F&& f) {
 
 }  // namespace
 
-int32_t emitProcedure(Compiler& c, int number, int variant, int type, bool last) {
+int32_t emitProcedure(Compiler& c, int number, int variant, TypeField type, bool last) {
   int operand = procedureOperand(static_cast<uint8_t>(number), static_cast<uint8_t>(variant));
-  int typeArgument = type == 0 ? kNoType : -type;
-  if (!last) return emit(c, OP_PRO, typeArgument, {}, operand);
-  return unchained(c, [&] { return emit(c, OP_PRO, typeArgument, {}, operand); });
+  if (!last) return emit(c, OP_PRO, type, operand);
+  return unchained(c, [&] { return emit(c, OP_PRO, type, operand); });
 }
 
 void emitResultRegister(Compiler& c) {
   unchained(c, [&] { return emit(c, OP_REG, kNoType); });
 }
 
-int32_t emitLast(Compiler& c, int opcodeWord, int symbolOrType, int operand, int storageClass) {
-  return unchained(c, [&] { return emit(c, opcodeWord, symbolOrType, {}, operand, storageClass); });
+int32_t emitLast(Compiler& c, Op op, TypeField type, int operand, int storageClass) {
+  return unchained(c, [&] { return emit(c, op, type, operand, storageClass); });
 }
 
 // --- values ----------------------------------------------------------------------------
@@ -54,28 +53,28 @@ bool stringArgument(Compiler& c) { return stringExpression(c) == 0; }
 bool comma(Compiler& c) { return expectComma(c) == 0; }
 
 void pushInteger(Compiler& c, int16_t value) {
-  emit(c, OP_STO, S_INT_CONST, std::to_string(value));
+  emitConstant(c, S_INT_CONST, std::to_string(value));
 }
 
 void pushConstantWord(Compiler& c, uint16_t value, int type) {
   DataWordKind kind = type == T_REFERENCE || type == T_RECTYPEREF ? kSymbolRefWord : kOtherWord;
   uint16_t word = newConstantWord(c, value, kind);
-  emit(c, OP_STO, -type, {}, word);
+  emit(c, OP_STO, valueType(type), word);
 }
 
 bool channel(Compiler& c) {
   if (symbol(c) != S_HASH) {
-    reportError(c, 2820, kError);
+    reportError(c, E_HASH_EXPECTED);
     return false;
   }
   nextSymbol(c);
   if (symbol(c) == S_INT_CONST) {
-    emit(c, OP_STO, S_INT_CONST, tokenText(c));
+    emitConstant(c, S_INT_CONST, tokenText(c));
     nextSymbol(c);
     return !failed(c);
   }
   if (symbol(c) != S_INT_NAME || c.scan.keywordRow >= 0) {
-    reportError(c, 2802, kError);
+    reportError(c, E_INTEGER_VARIABLE_EXPECTED);
     return false;
   }
   int column = c.scan.tokenColumn;
@@ -83,19 +82,19 @@ bool channel(Compiler& c) {
   if (failed(c) || index < 0) return false;
   const SymbolEntry e = *entryAt(c, index);
   if (e.count > 0 || e.cls == CL_SUBROUTINE) {
-    reportErrorAt(c, 2802, kError, column);
+    reportErrorAt(c, E_INTEGER_VARIABLE_EXPECTED, column);
     return false;
   }
-  emit(c, OP_STO | indirectFor(e), -T_INTEGER, {}, static_cast<uint16_t>(e.address), e.cls);
+  emit(c, indirectFor(e, OP_STO), valueType(T_INTEGER), static_cast<uint16_t>(e.address), e.cls);
   nextSymbol(c);
   return !failed(c);
 }
 
 // --- variables ------------------------------------------------------------------------------
 
-bool variableTarget(Compiler& c, int code, int error, bool subscripts, Target& t) {
+bool variableTarget(Compiler& c, int code, ErrorCode error, bool subscripts, Target& t) {
   if (symbol(c) != code || c.scan.keywordRow >= 0) {
-    reportError(c, error, kError);
+    reportError(c, error);
     return false;
   }
   if (!subscripts) {
@@ -103,7 +102,7 @@ bool variableTarget(Compiler& c, int code, int error, bool subscripts, Target& t
     if (failed(c) || index < 0) return false;
     const SymbolEntry* e = entryAt(c, index);
     if (e->count > 0 && e->cls != CL_SUBROUTINE) {  // a subroutine: 2108 below
-      reportError(c, error, kError);
+      reportError(c, error);
       return false;
     }
   }
@@ -113,10 +112,10 @@ bool variableTarget(Compiler& c, int code, int error, bool subscripts, Target& t
 void pushTarget(Compiler& c, const Target& t) {
   const SymbolEntry& e = t.entry;
   pushTargetOffset(c, t);
-  int32_t i = emit(c, OP_STO | indirectFor(e), t.kind, {}, static_cast<uint16_t>(e.address), e.cls);
+  int32_t i = emit(c, indirectFor(e, OP_STO), symbolType(t.kind), static_cast<uint16_t>(e.address), e.cls);
   if (i >= 0 && t.subscripted) markArray(c);
   if (i >= 0 && t.field >= 0 && t.fieldOffset > 0) markRecord(c);
-  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, -T_INTEGER, {}, static_cast<uint16_t>(t.fieldLength));
+  if (t.kind == S_FIXED_STRING) emit(c, OP_PAR, valueType(T_INTEGER), static_cast<uint16_t>(t.fieldLength));
 }
 
 void pushForRegister(Compiler& c, const Target& t) {
@@ -138,16 +137,16 @@ void popIntoTarget(Compiler& c, const Target& t, bool last) {
   });
 }
 
-int recordVariable(Compiler& c, int notRecord, int field) {
+int recordVariable(Compiler& c, ErrorCode notRecord, ErrorCode field) {
   if (symbol(c) != S_REAL_NAME || c.scan.keywordRow >= 0 || findRecordVariable(c) != K_RECORD_VAR) {
-    reportError(c, notRecord, kError);
+    reportError(c, notRecord);
     return -1;
   }
   int index = c.sym.entryIndex;
   int column = c.scan.tokenColumn;
   nextSymbol(c);
   if (symbol(c) == S_PERIOD) {
-    reportErrorAt(c, field, kError, column);
+    reportErrorAt(c, field, column);
     return -1;
   }
   return index;
@@ -155,7 +154,7 @@ int recordVariable(Compiler& c, int notRecord, int field) {
 
 void pushRecordIndex(Compiler& c, int record) {
   const SymbolEntry e = *entryAt(c, record);
-  emit(c, OP_STO | indirectFor(e), -T_ADDRESS, {}, static_cast<uint16_t>(e.address), e.cls);
+  emit(c, indirectFor(e, OP_STO), valueType(T_ADDRESS), static_cast<uint16_t>(e.address), e.cls);
 }
 
 void pushRecordArgument(Compiler& c, int record) {
@@ -166,7 +165,7 @@ void pushRecordArgument(Compiler& c, int record) {
 int recordTypeName(Compiler& c) {
   int type = isNameSymbol(symbol(c)) ? findRecordType(c, tokenText(c)) : -1;
   if (type < 0) {
-    reportError(c, 2804, kError);
+    reportError(c, E_RECORD_TYPE_EXPECTED);
     return -1;
   }
   nextSymbol(c);

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "compiler/compiler.h"
+#include "compiler/emitter.h"
 #include "compiler/expressions.h"
 
 namespace corvane::compiler {
@@ -49,11 +50,11 @@ inline bool isSeparator(int code) { return code == S_COMMA || code == S_SEMICOLO
 
 // PRO number/variant with the type field `type`; `last` leaves it
 // unchained. Returns the instruction's index (-1 when none was written).
-int32_t emitProcedure(Compiler& c, int number, int variant = 0, int type = 0, bool last = false);
+int32_t emitProcedure(Compiler& c, int number, int variant = 0, TypeField type = kNoType, bool last = false);
 // REG: the result register designates the variable pushed just before.
 void emitResultRegister(Compiler& c);
 // An instruction that is the statement's last one (unchained).
-int32_t emitLast(Compiler& c, int opcodeWord, int symbolOrType = 0, int operand = 0, int storageClass = 0);
+int32_t emitLast(Compiler& c, Op op, TypeField type = currentType(), int operand = 0, int storageClass = 0);
 
 // --- values ----------------------------------------------------------------------------
 
@@ -80,7 +81,7 @@ bool channel(Compiler& c);
 // an array is error `error`. Array subscripts are compiled here. A
 // subroutine name (2108) and a string parameter passed by value (2720) are
 // refused.
-bool variableTarget(Compiler& c, int code, int error, bool subscripts, Target& t);
+bool variableTarget(Compiler& c, int code, ErrorCode error, bool subscripts, Target& t);
 // STO of the target's current value, with its flags (and arraycode when
 // subscripted); a record field with its REC offset and PAR.
 void pushTarget(Compiler& c, const Target& t);
@@ -92,7 +93,7 @@ void popIntoTarget(Compiler& c, const Target& t, bool last);
 // A record variable used whole: the current symbol must name one (else
 // `notRecord` at it) and no '.' may follow (else `field` at the name).
 // Skips the name; returns the record variable's entry index, -1 on error.
-int recordVariable(Compiler& c, int notRecord, int field);
+int recordVariable(Compiler& c, ErrorCode notRecord, ErrorCode field);
 // The word index of the record variable (STO t:9 with its flags).
 void pushRecordIndex(Compiler& c, int record);
 // The record argument of FORM, DBWRITE and DBFIND: the word index, then a

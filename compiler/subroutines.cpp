@@ -35,17 +35,17 @@ bool parseParameter(Compiler& c, Parameter& p) {
   if (symbol(c) == S_RECORD) {
     nextSymbol(c);
     if (symbol(c) != S_REAL_NAME) {
-      reportError(c, 2620, kError);
+      reportError(c, E_RECORD_NAME_EXPECTED);
       return false;
     }
     p.recordType = findRecordType(c, tokenText(c));
     if (p.recordType < 0) {
-      reportError(c, 2630, kError);
+      reportError(c, E_NO_RECORD_TYPE);
       return false;
     }
     nextSymbol(c);
     if (symbol(c) != S_REAL_NAME || c.scan.keywordRow >= 0) {
-      reportError(c, 2620, kError);
+      reportError(c, E_RECORD_NAME_EXPECTED);
       return false;
     }
     p.kind = K_RECORD_VAR;
@@ -56,11 +56,11 @@ bool parseParameter(Compiler& c, Parameter& p) {
       nextSymbol(c);
     }
     if (c.scan.keywordRow >= 0) {
-      reportError(c, 2015, kError);
+      reportError(c, E_KEYWORD_AS_NAME);
       return false;
     }
     if (!isNameSymbol(symbol(c))) {
-      reportError(c, 2080, kError);
+      reportError(c, E_NAME_EXPECTED);
       return false;
     }
     p.kind = symbol(c);
@@ -77,7 +77,7 @@ bool parseParameter(Compiler& c, Parameter& p) {
       nextSymbol(c);
     }
     if (symbol(c) != S_RPAREN || p.dims > kMaxBounds) {
-      reportError(c, 2097, kError);
+      reportError(c, E_COMMA_OR_RPAREN_EXPECTED);
       return false;
     }
     nextSymbol(c);
@@ -97,7 +97,7 @@ bool declareParameter(Compiler& c, const Parameter& p) {
   s.token = token;
   s.symbol = code;
   if (exists) {
-    reportErrorAt(c, 2120, kError, p.column);
+    reportErrorAt(c, E_PARAMETER_TWICE, p.column);
     return false;
   }
   if (index < 0 || failed(c)) return false;
@@ -130,7 +130,7 @@ bool matchesDeclared(const Compiler& c, const Parameter& p, int* cursor) {
 void parameters(Compiler& c, int subroutine, int number, bool isNew) {
   if (symbol(c) != S_LPAREN) {
     const SymbolEntry* end = entryAt(c, subroutine + 1);
-    if (!isNew && (end == nullptr || end->kind != K_PARAMS_END)) reportError(c, 2124, kError);
+    if (!isNew && (end == nullptr || end->kind != K_PARAMS_END)) reportError(c, E_PARAMETERS_DIFFER);
     return;
   }
   nextSymbol(c);
@@ -150,7 +150,7 @@ void parameters(Compiler& c, int subroutine, int number, bool isNew) {
       if (isNew) {
         ok = declareParameter(c, p);
       } else if (!matchesDeclared(c, p, &cursor)) {
-        reportErrorAt(c, 2124, kError, p.column);
+        reportErrorAt(c, E_PARAMETERS_DIFFER, p.column);
         ok = false;
       }
       if (!ok) break;
@@ -159,7 +159,7 @@ void parameters(Compiler& c, int subroutine, int number, bool isNew) {
         break;
       }
       if (symbol(c) != S_COMMA) {
-        reportError(c, 2094, kError);
+        reportError(c, E_COMMA_EXPECTED);
         ok = false;
         break;
       }
@@ -168,7 +168,7 @@ void parameters(Compiler& c, int subroutine, int number, bool isNew) {
   }
   if (ok && !isNew) {
     const SymbolEntry* end = entryAt(c, cursor);
-    if (end == nullptr || end->kind != K_PARAMS_END) reportError(c, 2124, kError);
+    if (end == nullptr || end->kind != K_PARAMS_END) reportError(c, E_PARAMETERS_DIFFER);
   }
   c.sym.parameterMode = false;
   c.sym.secondaryScope = 0;
@@ -178,16 +178,16 @@ void parameters(Compiler& c, int subroutine, int number, bool isNew) {
 void header(Compiler& c, bool define) {
   nextSymbol(c);
   if (isNameSymbol(symbol(c)) && tokenText(c).front() == '_') {
-    reportError(c, 2122, kError);
+    reportError(c, E_UNDERSCORE_SUBROUTINE);
     return;
   }
   if (define) {
     if (c.driver.entryPoint >= 0) {
-      reportError(c, 2106, kError);
+      reportError(c, E_SUBROUTINE_AFTER_MAIN);
       return;
     }
     if (c.sym.currentSubroutine != 0) {
-      reportError(c, 2090, kError);
+      reportError(c, E_NESTED_SUBROUTINE);
       return;
     }
     c.flow.eventLabels = false;
@@ -234,7 +234,7 @@ void header(Compiler& c, bool define) {
   c.flow.returnReleases.clear();
   c.flow.returnWithoutRelease = false;
   sub.address = static_cast<int16_t>(nextInstruction(c));
-  int32_t sp = emit(c, OP_SP, kNoType, {}, 0);  // its operand reserves the locals at ENDSUB
+  int32_t sp = emit(c, OP_SP, kNoType, 0);  // its operand reserves the locals at ENDSUB
   if (sp >= 0) c.emit.subroutineCodeStart = sp;
 }
 
@@ -242,35 +242,35 @@ void header(Compiler& c, bool define) {
 bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
   if (param.kind == K_RECORD_VAR) {
     if (symbol(c) != S_REAL_NAME || c.scan.keywordRow >= 0 || findRecordVariable(c) != K_RECORD_VAR) {
-      reportError(c, 2636, kError);
+      reportError(c, E_NOT_A_RECORD);
       return false;
     }
     int record = c.sym.entryIndex;
     const SymbolEntry r = *entryAt(c, record);
     const SymbolEntry* link = entryAt(c, paramIndex + 1);
     if (link == nullptr || recordTypeOf(c, record) != link->address) {
-      reportError(c, 2710, kError);
+      reportError(c, E_VAR_ARGUMENT_MISMATCH);
       return false;
     }
-    emit(c, OP_STO | indirectFor(r), -T_ADDRESS, {}, static_cast<uint16_t>(r.address), r.cls);
+    emit(c, indirectFor(r, OP_STO), valueType(T_ADDRESS), static_cast<uint16_t>(r.address), r.cls);
     nextSymbol(c);
     return !failed(c);
   }
 
   if ((param.cls & CL_BYREF_BIT) != 0) {
     if (!isNameSymbol(symbol(c)) || c.scan.keywordRow >= 0) {
-      reportError(c, 2700, kError);
+      reportError(c, E_VAR_ARGUMENT_NOT_VARIABLE);
       return false;
     }
     if (symbol(c) != param.kind) {
-      reportError(c, 2710, kError);
+      reportError(c, E_VAR_ARGUMENT_MISMATCH);
       return false;
     }
     int index = lookupVariable(c, 0);
     if (failed(c) || index < 0) return false;
     const SymbolEntry e = *entryAt(c, index);
     if (e.cls == CL_SUBROUTINE) {
-      reportError(c, 2700, kError);
+      reportError(c, E_VAR_ARGUMENT_NOT_VARIABLE);
       return false;
     }
     int column = c.scan.tokenColumn;
@@ -278,18 +278,18 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
     if (param.count == 0 && e.count > 0) {
       // One element, as an element reference.
       if (!arraySubscripts(c, index)) return false;
-      if (emit(c, OP_STO | indirectFor(e), -T_ELEMENTREF, {}, static_cast<uint16_t>(e.address), e.cls) >= 0)
+      if (emit(c, indirectFor(e, OP_STO), valueType(T_ELEMENTREF), static_cast<uint16_t>(e.address), e.cls) >= 0)
         markArray(c);
     } else if (param.count != e.count) {
-      reportErrorAt(c, 2710, kError, column);
+      reportErrorAt(c, E_VAR_ARGUMENT_MISMATCH, column);
       return false;
     } else if (inFrame(e)) {
       // A local or parameter passes its own location (a VAR parameter the
       // location it holds).
-      emit(c, OP_STO | indirectFor(e), -T_REFERENCE, {}, static_cast<uint16_t>(e.address), e.cls);
+      emit(c, indirectFor(e, OP_STO), valueType(T_REFERENCE), static_cast<uint16_t>(e.address), e.cls);
     } else {
       uint16_t word = newConstantWord(c, static_cast<uint16_t>(e.address), kOtherWord);
-      emit(c, OP_STO, -T_REFERENCE, {}, word);
+      emit(c, OP_STO, valueType(T_REFERENCE), word);
     }
     return !failed(c);
   }
@@ -309,7 +309,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
       const PcodeInstruction& ins = code[static_cast<uint32_t>(last)];
       if (ins.opcode() == OP_STO && ins.type() == T_STRING && (ins.operand() != 0 || ins.flags() != 0)) {
         pushEmptyString(c);
-        emit(c, OP_CAT, -T_STRING);
+        emit(c, OP_CAT, valueType(T_STRING));
       }
     }
   }
@@ -319,7 +319,7 @@ bool argument(Compiler& c, const SymbolEntry& param, int paramIndex) {
 void callArguments(Compiler& c, int index) {
   const SymbolEntry sub = *entryAt(c, index);
   if (symbol(c) != S_LPAREN) {
-    reportError(c, 2092, kError);
+    reportError(c, E_LPAREN_EXPECTED);
     return;
   }
   nextSymbol(c);
@@ -328,11 +328,11 @@ void callArguments(Compiler& c, int index) {
     for (;;) {
       const SymbolEntry* param = p <= c.image.symbols.lastGlobal ? entryAt(c, p) : nullptr;
       if (param == nullptr || param->kind == K_PARAMS_END) {
-        reportError(c, 2112, kError);
+        reportError(c, E_TOO_MANY_ARGUMENTS);
         return;
       }
       if (symbol(c) == S_RPAREN) {
-        reportError(c, 2110, kError);
+        reportError(c, E_TOO_FEW_ARGUMENTS);
         return;
       }
       if (!argument(c, *param, p)) return;
@@ -340,26 +340,26 @@ void callArguments(Compiler& c, int index) {
       if (symbol(c) == S_RPAREN) {
         const SymbolEntry* end = p <= c.image.symbols.lastGlobal ? entryAt(c, p) : nullptr;
         if (end == nullptr || end->kind != K_PARAMS_END) {
-          reportError(c, 2110, kError);
+          reportError(c, E_TOO_FEW_ARGUMENTS);
           return;
         }
         break;
       }
       if (symbol(c) != S_COMMA) {
-        reportError(c, 2094, kError);
+        reportError(c, E_COMMA_EXPECTED);
         return;
       }
       nextSymbol(c);
     }
   } else if (symbol(c) != S_RPAREN) {
-    reportError(c, 2040, kError);
+    reportError(c, E_RPAREN_EXPECTED);
     return;
   }
   nextSymbol(c);
   uint16_t back = newConstantWord(c, static_cast<uint16_t>(nextInstruction(c) + 2), kOtherWord);
-  emit(c, OP_STO, -T_REFERENCE, {}, back);
+  emit(c, OP_STO, valueType(T_REFERENCE), back);
   int16_t address = entryAt(c, index)->address;
-  emit(c, OP_CALL, kNoType, {}, static_cast<uint16_t>(address));
+  emit(c, OP_CALL, kNoType, static_cast<uint16_t>(address));
   if (address < 0) c.emit.forwardCalls = true;
 }
 
@@ -373,16 +373,14 @@ void compileEndsub(Compiler& c) {
   if (c.sym.currentSubroutine == 0) {
     // After an error a SUBROUTINE header may not have opened its body: only
     // a compile still generating code knows that this ENDSUB has none.
-    if (c.emit.codeGeneration) reportError(c, 2612, kError);
+    if (c.emit.codeGeneration) reportError(c, E_ENDSUB_OUTSIDE_SUBROUTINE);
     nextSymbol(c);
     return;
   }
   ControlState& f = c.flow;
-  if (int open = openBlockError(c)) {
-    reportError(c, open, kError);
-    clearBlocks(c);
-  }
-  if (f.returnWithoutRelease && f.frameCounter != 0) reportError(c, 2614, kError);
+  // A block left open is reported at the end of the program.
+  leaveBlocksOpen(c);
+  if (f.returnWithoutRelease && f.frameCounter != 0) reportError(c, E_LOCAL_AFTER_RETURN);
   nextSymbol(c);
   setInstructionOperand(c, c.emit.subroutineCodeStart, static_cast<uint16_t>(f.frameCounter));
   for (int32_t release : f.returnReleases) {
@@ -390,8 +388,8 @@ void compileEndsub(Compiler& c) {
   }
   if (f.eventLabels) emit(c, OP_STOP, kNoType);
   closeDialogJumps(c, nextInstruction(c));
-  if (f.frameCounter != 0) emit(c, OP_SP, kNoType, {}, static_cast<uint16_t>(-f.frameCounter));
-  emit(c, OP_RET, kNoType, {}, static_cast<uint16_t>(f.parameterWords));
+  if (f.frameCounter != 0) emit(c, OP_SP, kNoType, static_cast<uint16_t>(-f.frameCounter));
+  emit(c, OP_RET, kNoType, static_cast<uint16_t>(f.parameterWords));
 
   c.sym.lookupScope = 0;
   reportUndefinedLabels(c, true);
@@ -408,7 +406,7 @@ void compileEndsub(Compiler& c) {
 
 void compileReturn(Compiler& c) {
   if (c.sym.currentSubroutine == 0) {
-    reportError(c, 2610, kError);
+    reportError(c, E_RETURN_OUTSIDE_SUBROUTINE);
     return;
   }
   nextSymbol(c);
@@ -417,25 +415,25 @@ void compileReturn(Compiler& c) {
     int type = expression(c);
     if (failed(c)) return;
     if (type == T_ADDRESS) {
-      reportError(c, 2650, kError);
+      reportError(c, E_RETURN_OF_RECORD);
       return;
     }
     if (isStringType(type) != isStringType(f.returnType)) {
-      reportError(c, 3001, kError);
+      reportError(c, E_STRING_NUMBER_MIXED);
       return;
     }
     coerce(c, f.returnType);
     if (failed(c)) return;
-    emit(c, OP_LOD, 0, {}, 0);  // the result goes to word 0
+    emit(c, OP_LOD, currentType(), 0);  // the result goes to word 0
   }
   setInstructionOperand(c, c.emit.subroutineCodeStart, static_cast<uint16_t>(f.frameCounter));
   if (f.frameCounter != 0) {
-    int32_t release = emit(c, OP_SP, kNoType, {}, static_cast<uint16_t>(-f.frameCounter));
+    int32_t release = emit(c, OP_SP, kNoType, static_cast<uint16_t>(-f.frameCounter));
     if (release >= 0) f.returnReleases.push_back(release);
   } else {
     f.returnWithoutRelease = true;
   }
-  emit(c, OP_RET, kNoType, {}, static_cast<uint16_t>(f.parameterWords));
+  emit(c, OP_RET, kNoType, static_cast<uint16_t>(f.parameterWords));
 }
 
 void compileGosub(Compiler& c) {

@@ -183,14 +183,14 @@ constexpr bool isStringType(int type) { return type == T_STRING || type == T_FIX
 // that carry no type.
 constexpr int typeOfSymbol(int code) {
   switch (code) {
-    case 20: case 27: return T_INTEGER;
-    case 21: case 28: return T_LONG;
-    case 22: case 29: return T_REAL;
-    case 23: case 30: return T_DOUBLE;
-    case 24: case 31: return T_RESERVED5;
-    case 25: case 32: return T_STRING;
-    case 33: return T_FIXEDSTRING;
-    case 73: return T_ADDRESS;
+    case S_INT_CONST: case S_INT_NAME: return T_INTEGER;
+    case S_LONG_CONST: case S_LONG_NAME: return T_LONG;
+    case S_REAL_CONST: case S_REAL_NAME: return T_REAL;
+    case S_DOUBLE_CONST: case S_DOUBLE_NAME: return T_DOUBLE;
+    case S_BANG_CONST: case S_BANG_NAME: return T_RESERVED5;
+    case S_STRING_CONST: case S_STRING_NAME: return T_STRING;
+    case S_FIXED_STRING: return T_FIXEDSTRING;
+    case K_RECORD_VAR: return T_ADDRESS;
     default: return T_NONE;
   }
 }

@@ -41,7 +41,7 @@ int newEntry(Compiler& c) { return inLocalPart(c) ? newLocalEntry(c) : newGlobal
 int newGlobalEntry(Compiler& c) {
   SymbolTable& t = c.image.symbols;
   if (t.lastGlobal + 1 >= t.firstLocal) {
-    reportError(c, 9000, kFatal);
+    reportError(c, E_SYMBOL_TABLE_FULL);
     return -1;
   }
   ++t.lastGlobal;
@@ -52,7 +52,7 @@ int newGlobalEntry(Compiler& c) {
 int newLocalEntry(Compiler& c) {
   SymbolTable& t = c.image.symbols;
   if (t.firstLocal - 1 <= t.lastGlobal) {
-    reportError(c, 9000, kFatal);
+    reportError(c, E_SYMBOL_TABLE_FULL);
     return -1;
   }
   --t.firstLocal;
@@ -142,7 +142,7 @@ int lookupVariable(Compiler& c, int mode) {
 
 int declareVariable(Compiler& c) {
   if (!isIdentifierSymbol(c.scan.symbol)) {
-    reportError(c, 2080, kError);
+    reportError(c, E_NAME_EXPECTED);
     return 1;
   }
   lookupVariable(c, 0);
@@ -171,7 +171,7 @@ int findSubroutine(Compiler& c, bool callOnly) {
   c.sym.newlyDeclared = false;
   int code = c.scan.symbol;
   if (code < S_INT_NAME || code > S_STRING_NAME) {
-    reportError(c, 2080, kError);
+    reportError(c, E_NAME_EXPECTED);
     nextSymbol(c);
     return -1;
   }
@@ -189,10 +189,10 @@ int findSubroutine(Compiler& c, bool callOnly) {
     setCurrent(c, found);
     SymbolEntry& e = tableEntry(c, found);
     result = e.owner == 255 ? 1 : 0;
-    if (!callOnly && e.address > 0) reportError(c, 2104, kError);
+    if (!callOnly && e.address > 0) reportError(c, E_SUBROUTINE_TWICE);
   } else if (callOnly) {
     c.sym.foundIndex = -1;
-    reportError(c, 2100, kError);
+    reportError(c, E_UNDECLARED_SUBROUTINE);
   } else {
     int index = createEntry(c, CL_SUBROUTINE);
     if (index >= 0) {
@@ -229,32 +229,32 @@ bool entryNameIs(const SymbolEntry& e, std::string_view name) {
 uint16_t allocVariableWords(Compiler& c, int n) {
   if (!c.emit.codeGeneration) return 0;
   uint16_t first = c.image.allocVariableWords(n);
-  if (n > 0 && first == 0) reportError(c, 9010, kFatal);
+  if (n > 0 && first == 0) reportError(c, E_DATA_FULL);
   return first;
 }
 
 uint16_t allocConstantWords(Compiler& c, int n) {
   if (!c.emit.codeGeneration) return 0;
   uint16_t lowest = c.image.allocConstantWords(n);
-  if (lowest == 0) reportError(c, 9010, kFatal);
+  if (lowest == 0) reportError(c, E_DATA_FULL);
   return lowest;
 }
 
 uint16_t allocStringConstant(Compiler& c, int bytes) {
   uint16_t at = bytes < 0 ? 0 : c.image.allocStringConstant(static_cast<uint32_t>(bytes));
-  if (at == 0) reportError(c, 3020, kFatal);
+  if (at == 0) reportError(c, E_STRING_CONSTANTS_FULL);
   return at;
 }
 
 bool registerArray(Compiler& c, uint32_t sizeWords, uint16_t descriptor) {
   if (c.image.registerArray(sizeWords, descriptor)) return true;
-  reportError(c, 9040, kFatal);
+  reportError(c, E_ARRAY_TABLE_FULL);
   return false;
 }
 
 bool registerEventHandler(Compiler& c, int16_t eventCode, uint16_t instruction) {
   if (c.image.registerEventHandler(eventCode, instruction)) return true;
-  reportError(c, 9050, kFatal);
+  reportError(c, E_TOO_MANY_EVENT_LABELS);
   return false;
 }
 

@@ -1,4 +1,5 @@
-// The exported interface of qdbserv: one flat function per export.
+// The exported interface of qdbserv: one flat function per export and the
+// export table by number, made from QDB_EXPORT_LIST.
 //
 // Conventions of this file:
 // - Every export returns Status::packed(): result | extended << 16. Engine
@@ -18,10 +19,12 @@
 //   result 1 with extended code 9999.
 // - All state is one Database over the system's files, shared by every
 //   caller; one caller at a time.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "qdbserv/convert.h"
@@ -325,14 +328,28 @@ QDB_API uint32_t QDBGETF(uint16_t table, uint16_t* recordSize, uint8_t* month, u
     if (fieldCount != nullptr) *fieldCount = static_cast<uint8_t>(defs.size());
     if (fields != nullptr) {
       for (size_t i = 0; i < defs.size(); ++i) {
+        // The entry keeps its layout: the first 10 characters and a NUL.
         QdbFieldDesc d {};
-        std::memcpy(d.name, defs[i].name.data(), defs[i].name.size());
+        std::memcpy(d.name, defs[i].name.data(), std::min(defs[i].name.size(), sizeof d.name - 1));
         d.type = defs[i].type;
         d.length = static_cast<uint8_t>(defs[i].length);
         d.decimals = static_cast<uint8_t>(defs[i].decimals);
         fields[i] = d;
       }
     }
+    return Status::ok();
+  });
+}
+
+QDB_API uint32_t QDBFNAME(uint16_t table, int16_t field, char* name) {
+  return qdb::guarded([&] {
+    qdb::Table* t = database().table(table);
+    if (t == nullptr) return Status::failure(QDB_X_TABLE_HANDLE);
+    const auto& defs = t->fields();
+    if (field < 1 || static_cast<size_t>(field) > defs.size()) return Status::failure(QDB_X_FIELD_NUMBER);
+    if (name == nullptr) return Status::failure(QDB_X_TEXT_AREA);
+    const std::string& n = defs[static_cast<size_t>(field) - 1].name;
+    std::memcpy(name, n.c_str(), n.size() + 1);
     return Status::ok();
   });
 }
@@ -420,14 +437,34 @@ QDB_API uint32_t QDBDATETOKEY(const char* text, char* key) {
   });
 }
 
+// Every export of the list has the type its entry names, and the numbers
+// are those of the export count without gaps or repeats.
+#define QDB_CHECK_TYPE(number, name, type) \
+  static_assert(std::is_same_v<decltype(&name), type>, #name " does not have the type " #type);
+QDB_EXPORT_LIST(QDB_CHECK_TYPE)
+#undef QDB_CHECK_TYPE
+
+namespace {
+constexpr bool numbersRunWithoutGaps() {
+  bool seen[QDB_EXPORT_COUNT] = {};
+#define QDB_SEE(number, name, type) \
+  if ((number) < 1 || (number) >= QDB_EXPORT_COUNT || seen[number]) return false; \
+  seen[number] = true;
+  QDB_EXPORT_LIST(QDB_SEE)
+#undef QDB_SEE
+  return true;
+}
+static_assert(numbersRunWithoutGaps(), "the export numbers must run from 1 without gaps");
+}  // namespace
+
 QDB_API const QdbExportTable* QDBEXPORTS(void) {
-  static const QdbExportTable table = {
-      QDB_EXPORT_COUNT,
-      {nullptr, proc(WEP), proc(QDBICREAT), proc(QDBCREAT), proc(QDBIOPEN), proc(QDBOPEN), proc(QDBICLOSE),
-       proc(QDBCLOSE), proc(QDBREWIND), proc(QDBFWD), proc(QDBNKEY), proc(QDBPKEY), proc(QDBTKEY),
-       proc(QDBPUTRK), proc(QDBPUTR), proc(QDBGETRK), proc(QDBGETR), proc(QDBDELETE), proc(QDBAKEY),
-       proc(QDBRMVKEY), proc(QDBGETF), proc(QDBKEXPR), proc(QDBATOFLD), proc(QDBFLDTOA), proc(QDBATOKEY),
-       proc(QDBKEYTOA), proc(QDBSIZE), proc(QDBDATETOKEY)}};
+  static const QdbExportTable table = [] {
+    QdbExportTable t = {QDB_EXPORT_COUNT, {}};
+#define QDB_ENTRY(number, name, type) t.proc[number] = proc(name);
+    QDB_EXPORT_LIST(QDB_ENTRY)
+#undef QDB_ENTRY
+    return t;
+  }();
   return &table;
 }
 

@@ -1,5 +1,5 @@
 // The byte layouts of the table file (.dbf) and the index file (.ndx), and
-// the little-endian helpers that read and write their numbers.
+// the little-endian numbers in them.
 //
 // TABLE FILE (.dbf)
 //
@@ -9,7 +9,11 @@
 //                                    ^ header length counts 0D and 00; files
 //                                      written by other tools may lack the 00,
 //                                      so records start at the header length
-//                                      the file gives.
+//                                      the file gives. A header length that
+//                                      does not reach past the 0D, or reaches
+//                                      beyond the 32 bytes from the 0D on, is
+//                                      refused: records would lie over the
+//                                      descriptors or past them.
 //
 // Table header:
 //   OFFSET  SIZE  DESCRIPTION
@@ -24,8 +28,11 @@
 //
 // Field descriptor (one per field, from offset 32):
 //   OFFSET  SIZE  DESCRIPTION
-//   0       11    field name, at most 10 characters, zero-filled
-//   11      1     type letter: C, N, D, L or M
+//   0       11    field name, zero-filled; written with at most 10
+//                 characters, read with all 11 (other tools fill all 11
+//                 bytes without a NUL)
+//   11      1     type letter: C, N, D, L or M; other tools also write F
+//                 (floating numeric, right-aligned text like N)
 //   12      4     zero
 //   16      1     field length in bytes
 //   17      1     decimal count (N only, else 0)
@@ -76,6 +83,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/le_words.h"
 
 namespace qdb {
 
@@ -146,24 +155,15 @@ inline constexpr size_t kRecord = 4;
 inline constexpr size_t kKey = 8;
 }  // namespace entry
 
-// Little-endian numbers.
-inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+// Little-endian numbers: the system's one reader and writer of words, and
+// the 8-byte doubles of numeric and date keys built on it.
+using corvane::readLe16;
+using corvane::readLe32;
+using corvane::writeLe16;
+using corvane::writeLe32;
+
 inline double getDouble(const uint8_t* p) {
-  uint64_t bits = static_cast<uint64_t>(get32(p)) | static_cast<uint64_t>(get32(p + 4)) << 32;
+  uint64_t bits = static_cast<uint64_t>(readLe32(p)) | static_cast<uint64_t>(readLe32(p + 4)) << 32;
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
@@ -171,8 +171,8 @@ inline double getDouble(const uint8_t* p) {
 inline void putDouble(uint8_t* p, double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
-  put32(p, static_cast<uint32_t>(bits));
-  put32(p + 4, static_cast<uint32_t>(bits >> 32));
+  writeLe32(p, static_cast<uint32_t>(bits));
+  writeLe32(p + 4, static_cast<uint32_t>(bits >> 32));
 }
 
 }  // namespace qdb

@@ -21,12 +21,12 @@ Status Index::create(FileSystem& fs, const std::string& path, std::string_view e
   if (!bytes) return Status::failure(QDB_X_INDEX_CREATE_AREA);
   uint8_t* h = bytes.get();
   const int entrySize = keyLength + 8;
-  put32(h + index_header::kRoot, 1);
-  put32(h + index_header::kNextFree, 2);
-  put16(h + index_header::kKeyLength, static_cast<uint32_t>(keyLength));
-  put16(h + index_header::kKeysPerPage, static_cast<uint32_t>(kPageEntryArea / static_cast<size_t>(entrySize)));
-  put16(h + index_header::kKeyType, upper == 'C' ? 0 : 1);
-  put16(h + index_header::kEntrySize, static_cast<uint32_t>(entrySize));
+  writeLe32(h + index_header::kRoot, 1);
+  writeLe32(h + index_header::kNextFree, 2);
+  writeLe16(h + index_header::kKeyLength, static_cast<uint16_t>(keyLength));
+  writeLe16(h + index_header::kKeysPerPage, static_cast<uint16_t>(kPageEntryArea / static_cast<size_t>(entrySize)));
+  writeLe16(h + index_header::kKeyType, upper == 'C' ? 0 : 1);
+  writeLe16(h + index_header::kEntrySize, static_cast<uint16_t>(entrySize));
   std::memcpy(h + index_header::kExpression, expression.data(), expression.size());
 
   std::unique_ptr<File> file = fs.create(path);
@@ -60,8 +60,8 @@ Status Index::open(FileSystem& fs, const std::string& path, std::unique_ptr<Inde
   const int keysPerPage = h[index_header::kKeysPerPage];
   const int stride = keyLength + 8;
   const uint64_t pages = x->file_->size() / kPageSize;
-  const uint32_t root = get32(h + index_header::kRoot);
-  const uint32_t nextFree = get32(h + index_header::kNextFree);
+  const uint32_t root = readLe32(h + index_header::kRoot);
+  const uint32_t nextFree = readLe32(h + index_header::kNextFree);
   bool usable = keyLength >= 1 && keyLength <= kMaxKeyLength &&
                 (keyType == 0 || keyLength == kNumericKeyLength) &&
                 (entrySize == stride || entrySize == (stride + 3) / 4 * 4) && keysPerPage >= 2 &&
@@ -89,8 +89,8 @@ Status Index::close() {
   }
   if (result.isOk() && (root_ != rootAtOpen_ || nextFree_ != nextFreeAtOpen_)) {
     uint8_t h[8];
-    put32(h, root_);
-    put32(h + 4, nextFree_);
+    writeLe32(h, root_);
+    writeLe32(h + 4, nextFree_);
     if (!file_->seek(0) || file_->write(h, sizeof h) != static_cast<long>(sizeof h))
       result = Status::writeFailure(QDB_X_INDEX_HEADER_UPDATE);
   }
@@ -202,7 +202,7 @@ void Index::deliver(int level, uint8_t* key, uint32_t* record) {
   Level& l = path_[level];
   const uint8_t* e = entryAt(l.buffer.get(), l.position);
   std::memcpy(key, e + entry::kKey, static_cast<size_t>(keyLength_));
-  *record = get32(e + entry::kRecord);
+  *record = readLe32(e + entry::kRecord);
   cursor_ = level;
 }
 
@@ -228,7 +228,7 @@ Status Index::search(const uint8_t* key, uint32_t* record) {
     }
     l.position = pos;
     if (inner) {
-      page = get32(entryAt(b, pos) + entry::kChild);
+      page = readLe32(entryAt(b, pos) + entry::kChild);
       continue;
     }
     cursor_ = level;
@@ -237,7 +237,7 @@ Status Index::search(const uint8_t* key, uint32_t* record) {
       return Status(QDB_R_END, QDB_X_SEARCH_END);
     }
     const uint8_t* e = entryAt(b, pos);
-    *record = get32(e + entry::kRecord);
+    *record = readLe32(e + entry::kRecord);
     if (compare(e + entry::kKey, key) == 0) return Status::ok();
     return Status(QDB_R_GREATER, QDB_X_SEARCH_GREATER);
   }
@@ -257,7 +257,7 @@ Status Index::descend(int level, uint32_t page, bool leftmost, uint16_t emptyCod
     l.position = leftmost ? 1 : l.count;
     uint8_t* b = l.buffer.get();
     if (interior(b)) {
-      page = get32(entryAt(b, l.position) + entry::kChild);
+      page = readLe32(entryAt(b, l.position) + entry::kChild);
       continue;
     }
     deliver(level, key, record);
@@ -279,7 +279,7 @@ Status Index::next(uint8_t* key, uint32_t* record) {
     if (l.position <= l.count) {
       uint8_t* b = l.buffer.get();
       if (interior(b))
-        return resetOn(descend(level + 1, get32(entryAt(b, l.position) + entry::kChild), true,
+        return resetOn(descend(level + 1, readLe32(entryAt(b, l.position) + entry::kChild), true,
                                QDB_X_NEXT_EMPTY, key, record));
       deliver(level, key, record);
       return Status::ok();
@@ -304,7 +304,7 @@ Status Index::previous(uint8_t* key, uint32_t* record) {
     if (l.position >= 1 && l.position <= l.count) {
       uint8_t* b = l.buffer.get();
       if (interior(b)) {
-        Status s = descend(level + 1, get32(entryAt(b, l.position) + entry::kChild), false,
+        Status s = descend(level + 1, readLe32(entryAt(b, l.position) + entry::kChild), false,
                            QDB_X_PREVIOUS_EMPTY, key, record);
         if (s.result() == QDB_R_NOT_FOUND) s = Status::failure(s.extended());
         return resetOn(s);
@@ -326,8 +326,8 @@ Status Index::previous(uint8_t* key, uint32_t* record) {
 void Index::makeEntry(Entry* e, const uint8_t* from, uint32_t child) const {
   e->present = true;
   std::memcpy(e->bytes, from, stride_);
-  put32(e->bytes + entry::kChild, child);
-  if (child != 0) put32(e->bytes + entry::kRecord, 0);
+  writeLe32(e->bytes + entry::kChild, child);
+  if (child != 0) writeLe32(e->bytes + entry::kRecord, 0);
 }
 
 Status Index::add(const uint8_t* key, uint32_t record) {
@@ -356,7 +356,7 @@ Status Index::insert(int level, uint32_t page, const uint8_t* key, uint32_t reco
     int c = compare(e + entry::kKey, key);
     if (c < 0) continue;
     if (c == 0) {
-      if (get32(e + entry::kRecord) != record) continue;
+      if (readLe32(e + entry::kRecord) != record) continue;
       outcome = Same;
     } else {
       outcome = Greater;
@@ -369,7 +369,7 @@ Status Index::insert(int level, uint32_t page, const uint8_t* key, uint32_t reco
     const int stop = outcome == None ? n : pos;
     path_[level].position = stop;
     Entry childReplacement, childSibling;
-    s = insert(level + 1, get32(entryAt(b, stop) + entry::kChild), key, record, &childReplacement, &childSibling);
+    s = insert(level + 1, readLe32(entryAt(b, stop) + entry::kChild), key, record, &childReplacement, &childSibling);
     if (!s.isOk()) return s;
     if (!childReplacement.present) return Status::ok();
     b = path_[level].buffer.get();
@@ -381,7 +381,7 @@ Status Index::insert(int level, uint32_t page, const uint8_t* key, uint32_t reco
     // The cursor goes on through whichever of the two entries leads to the
     // page the level below now holds.
     const uint32_t below = path_[level + 1].page;
-    const int follow = get32(childSibling.bytes + entry::kChild) == below ? stop + 1 : stop;
+    const int follow = readLe32(childSibling.bytes + entry::kChild) == below ? stop + 1 : stop;
     return place(level, page, stop + 1, childSibling.bytes, follow, replacement, sibling, stop + 1 > n);
   }
 
@@ -389,7 +389,7 @@ Status Index::insert(int level, uint32_t page, const uint8_t* key, uint32_t reco
   cursor_ = level;
   if (outcome == Same) return Status::ok();
   uint8_t fresh[kMaxEntry] = {};
-  put32(fresh + entry::kRecord, record);
+  writeLe32(fresh + entry::kRecord, record);
   std::memcpy(fresh + entry::kKey, key, static_cast<size_t>(keyLength_));
   return place(level, page, pos, fresh, pos, replacement, sibling, outcome == None);
 }
@@ -520,14 +520,14 @@ Status Index::erase(int level, uint32_t page, const uint8_t* key, uint32_t recor
     const int c = compare(e + entry::kKey, key);
     if (!inner) {
       if (c > 0) break;
-      if (c == 0 && get32(e + entry::kRecord) == record) found = i;
+      if (c == 0 && readLe32(e + entry::kRecord) == record) found = i;
       continue;
     }
     if (c < 0 && i < n) continue;
     path_[level].position = i;
     bool childCollapsed = false;
     Entry childReplacement;
-    s = erase(level + 1, get32(e + entry::kChild), key, record, &childCollapsed, &childReplacement);
+    s = erase(level + 1, readLe32(e + entry::kChild), key, record, &childCollapsed, &childReplacement);
     if (!s.isOk()) {
       // Equal keys may go on in the next subtree.
       if (c == 0 && s.result() == QDB_R_NOT_FOUND) continue;
@@ -582,7 +582,7 @@ Status Index::erase(int level, uint32_t page, const uint8_t* key, uint32_t recor
   }
   if (bypass && page == root_) {
     // One child is left: it becomes the root; the old root is abandoned.
-    root_ = get32(entryAt(b, 1) + entry::kChild);
+    root_ = readLe32(entryAt(b, 1) + entry::kChild);
     l.dirty = false;
     s = loadPage(0, root_);
     if (!s.isOk()) return s;
@@ -590,7 +590,7 @@ Status Index::erase(int level, uint32_t page, const uint8_t* key, uint32_t recor
     return Status::ok();
   }
   if (bypass) {
-    makeEntry(replacement, entryAt(b, n - 1), get32(entryAt(b, n - 1) + entry::kChild));
+    makeEntry(replacement, entryAt(b, n - 1), readLe32(entryAt(b, n - 1) + entry::kChild));
     l.dirty = false;  // the caller points past this page now
     return Status::ok();
   }
@@ -661,7 +661,7 @@ std::string Index::checkIntegrity() {
       if (inner && n < 2) return where + "interior page with one entry";
       for (int i = 1; i <= n; ++i) {
         const uint8_t* e = x.entryAt(image.data(), i);
-        const uint32_t child = get32(e + entry::kChild);
+        const uint32_t child = readLe32(e + entry::kChild);
         if (!inner) {
           if (child != 0) return where + "leaf entry with a child";
           if (st.haveLast && x.compare(st.lastKey.data(), e + entry::kKey) > 0)
@@ -686,7 +686,7 @@ std::string Index::checkIntegrity() {
                  std::to_string(child);
       }
       if (!inner) {
-        if (get32(x.entryAt(image.data(), n + 1)) != 0) return where + "no zero child after the last entry";
+        if (readLe32(x.entryAt(image.data(), n + 1)) != 0) return where + "no zero child after the last entry";
         const uint8_t* e = x.entryAt(image.data(), n);
         last->assign(e + entry::kRecord, e + x.stride_);
       }

@@ -91,7 +91,7 @@ class Index {
 
   Index() = default;
   uint8_t* entryAt(uint8_t* page, int i) const { return page + page::kEntries + static_cast<size_t>(i - 1) * stride_; }
-  bool interior(const uint8_t* page) const { return get32(page + page::kEntries + entry::kChild) != 0; }
+  bool interior(const uint8_t* page) const { return readLe32(page + page::kEntries + entry::kChild) != 0; }
   int compare(const uint8_t* entryKey, const uint8_t* key) const;
   uint8_t diskCount(const uint8_t* page, int count) const;
 

@@ -49,6 +49,25 @@ Status writeWhole(FileSystem& fs, const std::string& path, const uint8_t* bytes,
   return Status::ok();
 }
 
+// The descriptors before the 0x0D that ends them, looked for after each of
+// up to 128 descriptors within the `have` bytes read; -1 when there is none.
+int countDescriptors(const uint8_t* head, size_t have) {
+  for (int i = 0; i <= kMaxFields; ++i) {
+    const size_t at = kTableHeaderSize + static_cast<size_t>(i) * kDescriptorSize;
+    if (at >= have) return -1;
+    if (head[at] == kHeaderEnd) return i;
+  }
+  return -1;
+}
+
+// The number of descriptors a header length leaves room for before the
+// terminator, counting only whole descriptors: 32 x (n + 1) + 1 up to
+// 32 x (n + 2) hold n. -1 for a length that cannot hold the terminator.
+int fieldsForHeaderLength(int headerLength) {
+  const int room = headerLength - static_cast<int>(kTableHeaderSize) - 1;
+  return room < 0 ? -1 : room / static_cast<int>(kDescriptorSize);
+}
+
 }  // namespace
 
 void todayForHeader(uint8_t* year, uint8_t* month, uint8_t* day) {
@@ -86,8 +105,8 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
   }
   bytes[table_header::kVersion] = memo ? kVersionMemo : kVersionPlain;
   todayForHeader(&bytes[table_header::kYear], &bytes[table_header::kMonth], &bytes[table_header::kDay]);
-  put16(&bytes[table_header::kHeaderLength], static_cast<uint32_t>(headerLength));
-  put16(&bytes[table_header::kRecordLength], static_cast<uint32_t>(sum + 1));
+  writeLe16(&bytes[table_header::kHeaderLength], static_cast<uint16_t>(headerLength));
+  writeLe16(&bytes[table_header::kRecordLength], static_cast<uint16_t>(sum + 1));
   bytes[headerLength - 2] = kHeaderEnd;
   bytes[headerLength - 1] = 0x00;
   bytes[headerLength] = kEndOfFile;
@@ -96,7 +115,7 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
   if (!s.isOk() || !memo) return s;
   // Other tools refuse a memo table without its memo file: write an empty one.
   uint8_t block[kMemoBlockSize] = {};
-  put32(block, 1);
+  writeLe32(block, 1);
   return writeWhole(fs, memoPathFor(path), block, sizeof block, QDB_X_MEMO_FILE, QDB_X_MEMO_WRITE);
 }
 
@@ -121,18 +140,29 @@ Status Table::open(FileSystem& fs, const std::string& path, std::unique_ptr<Tabl
   // The header is complete when the 0x0D after the last descriptor was read;
   // a table of one field can be shorter than 67 bytes when its writer left out
   // the 0x00 after the 0x0D or the end-of-file byte.
-  int fieldCount = kMaxFields;
-  for (int i = 0; i < kMaxFields; ++i) {
-    if (head[kTableHeaderSize + static_cast<size_t>(i) * kDescriptorSize] == kHeaderEnd) {
-      fieldCount = i;
-      break;
+  const int headerLength = readLe16(&head[table_header::kHeaderLength]);
+  const int fieldCount = countDescriptors(head.data(), have);
+  if (fieldCount < 0) {
+    // No 0x0D after at most 128 descriptors: the header is cut short, or it
+    // says where its terminator is and holds more fields than are taken.
+    const int said = fieldsForHeaderLength(headerLength);
+    if (said > kMaxFields) {
+      uint8_t end = 0;
+      const uint64_t at = kTableHeaderSize + static_cast<uint64_t>(said) * kDescriptorSize;
+      if (t->file_->seek(at) && t->file_->read(&end, 1) == 1 && end == kHeaderEnd)
+        return fail(Status::failure(QDB_X_TABLE_FIELDS));
+      return fail(Status(QDB_R_NOT_TABLE, QDB_X_TABLE_HEADER_LENGTH));
     }
+    if (have < kTableHeaderSize + (static_cast<size_t>(kMaxFields) + 1) * kDescriptorSize)
+      return fail(Status::failure(QDB_X_TABLE_SHORT));
+    return fail(Status(QDB_R_NOT_TABLE, QDB_X_TABLE_HEADER_LENGTH));
   }
-  size_t needed = kTableHeaderSize + static_cast<size_t>(fieldCount) * kDescriptorSize +
-                  (fieldCount < kMaxFields ? 1 : 0);
-  if (have < needed) return fail(Status::failure(QDB_X_TABLE_SHORT));
+  // Records start at the header length: it must hold the descriptors and the
+  // terminator, and end in the descriptor slot of the terminator.
+  if (fieldsForHeaderLength(headerLength) != fieldCount)
+    return fail(Status(QDB_R_NOT_TABLE, QDB_X_TABLE_HEADER_LENGTH));
 
-  t->count_ = get32(&head[table_header::kRecordCount]);
+  t->count_ = readLe32(&head[table_header::kRecordCount]);
   t->year_ = head[table_header::kYear];
   t->month_ = head[table_header::kMonth];
   t->day_ = head[table_header::kDay];
@@ -141,18 +171,19 @@ Status Table::open(FileSystem& fs, const std::string& path, std::unique_ptr<Tabl
   for (int i = 0; i < fieldCount; ++i) {
     const uint8_t* d = &head[kTableHeaderSize + static_cast<size_t>(i) * kDescriptorSize];
     FieldDef f;
+    // Other tools fill all 11 name bytes without a NUL: all 11 are the name.
     const char* name = reinterpret_cast<const char*>(d + descriptor::kName);
-    f.name.assign(name, strnlen(name, kMaxFieldName));
+    f.name.assign(name, strnlen(name, descriptor::kNameSize));
     f.type = static_cast<char>(d[descriptor::kType]);
     f.length = d[descriptor::kLength];
     f.decimals = d[descriptor::kDecimals];
     sum += f.length;
     t->fields_.push_back(std::move(f));
   }
-  if (get16(&head[table_header::kRecordLength]) != sum + 1)
+  if (readLe16(&head[table_header::kRecordLength]) != sum + 1)
     return fail(Status(QDB_R_NOT_TABLE, QDB_X_TABLE_RECORD_LENGTH));
   t->recordLength_ = sum + 1;
-  t->headerLength_ = get16(&head[table_header::kHeaderLength]);
+  t->headerLength_ = headerLength;
   // A count of records that the file cannot hold would send appends far past
   // its end: such a header is refused.
   const uint64_t end = static_cast<uint64_t>(t->headerLength_) + static_cast<uint64_t>(t->count_) * t->recordLength_;
@@ -277,7 +308,7 @@ Status Table::close() {
   if (headerDirty_) {
     uint8_t stamp[7];
     todayForHeader(&stamp[0], &stamp[1], &stamp[2]);
-    put32(&stamp[3], count_);
+    writeLe32(&stamp[3], count_);
     if (!file_->seek(table_header::kYear)) {
       result = Status::failure(QDB_X_CLOSE_SEEK);
     } else if (file_->write(stamp, sizeof stamp) != static_cast<long>(sizeof stamp)) {

@@ -26,7 +26,7 @@
 namespace qdb {
 
 struct FieldDef {
-  std::string name;  // at most 10 characters
+  std::string name;  // as read up to 11 characters (no NUL after 11); written: at most 10
   char type = 'C';   // C, N, D, L, M
   int length = 0;
   int decimals = 0;

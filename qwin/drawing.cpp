@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/le_words.h"
 #include "qwin/library.h"
 #include "qwin/style.h"
 
@@ -37,8 +38,6 @@ class RasterMode {
  private:
   Hdc hdc_;
 };
-
-int16_t le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
 }  // namespace
 
@@ -276,10 +275,10 @@ int16_t drawBitmapFile(uint16_t hwnd, Hdc hdc, int x, int y, const char* fileNam
     return finish(0);
   }
   Bitmap bm;
-  bm.type = le16(header);
-  bm.width = le16(header + 2);
-  bm.height = le16(header + 4);
-  bm.widthBytes = le16(header + 6);
+  bm.type = corvane::readLe16Signed(header);
+  bm.width = corvane::readLe16Signed(header + 2);
+  bm.height = corvane::readLe16Signed(header + 4);
+  bm.widthBytes = corvane::readLe16Signed(header + 6);
   bm.planes = header[8];
   bm.bitsPixel = header[9];
   bm.bits = nullptr;

@@ -1,10 +1,12 @@
-/* qwin: output windows, text, drawing and the repaint list.
+/* qwin: output windows, text, drawing, the repaint list and the system
+ * services.
  *
  * Callers load the shared library (dlopen with RTLD_LOCAL) and bind it
  * through one symbol, QWINEXPORTS, which returns the export table: one
- * {name, procedure} entry for every export, found by its name with
- * qwinFindExport. The exports are also visible under their own names with C
- * linkage; nothing else of the library is.
+ * {name, procedure} entry for every export of QWIN_EXPORT_LIST
+ * (qwin/export_list.h), found by its name with qwinFindExport and cast to
+ * the typedef the list names. The exports are also visible under their own
+ * names with C linkage; nothing else of the library is.
  *
  * Conventions:
  *   - Arguments are 16-bit integers, 16-bit handles (windows, device
@@ -16,9 +18,12 @@
  *     current window. Window handle 0 names the current window of the
  *     previous call; QWIN_PRINTER_PAGE (0xFFFF) names the printer page, a
  *     window that is never shown and only records.
- *   - No export reports an error: a window that cannot be looked up (table
- *     full) or that has no device context makes an export do nothing or
- *     return 0.
+ *   - No export reports an error. An export fails when its window cannot be
+ *     looked up (table full), when it needs a device context and gets none,
+ *     or when memory runs out inside it: it then does nothing further and
+ *     returns the failure result its contract below gives (0 unless said
+ *     otherwise). What it did before memory ran out stays done. No
+ *     exception ever leaves an export.
  *   - Callers write y growing downwards in every mapping mode.
  *   - One thread: the thread that started the window system layer.
  *   - WEP ends the library's life: call it before unloading; it frees every
@@ -40,6 +45,8 @@
 
 #include <stdint.h>
 #include <string.h>
+
+#include "qwin/export_list.h"
 
 #if defined(QWIN_BUILDING)
 #define QWIN_API __attribute__((visibility("default")))
@@ -87,20 +94,40 @@ static inline QwinProc qwinFindExport(const QwinExportTable* table, const char* 
 }
 
 /* ---- Output windows and text ----------------------------------------------
- * QCREATEWINDOW (hwnd, -1, ...) adopts an existing window and registers and
- * clears the printer page: returns the printer page's slot + 1, 0 on failure.
- * With x != -1 the first argument is an instance handle: creates and shows a
- * window of class "qWindow" (which paints, sizes and scrolls itself through
- * this library and frees its slot when destroyed) and returns its slot + 1.
- * QWINPRINT writes text at the current position and records it; a final line
- * feed moves to the start of the next line. Tabs expand every eight average
- * character widths.
- * QLOCATE moves to a character cell (counted from 0); returns the stored y.
- * INVERTLINE marks text line `line` to be drawn white on blue when the window
- * is repainted and writes the text without recording it; returns 0.
- * UPDATETEXTLINE overwrites, in place, the characters of every text record of
- * text line `line` that holds at least as many characters as the new text;
- * returns the number of records changed. Nothing is drawn.
+ * QCREATEWINDOW (handle, x, y, width, height): with x = -1 adopts the
+ *   existing window `handle` and registers and clears the printer page;
+ *   returns the printer page's slot + 1. Otherwise `handle` is an instance
+ *   handle: creates and shows a window of class "qWindow" at x, y, width,
+ *   height (it paints, sizes and scrolls itself through this library and
+ *   frees its slot when destroyed) and returns its slot + 1. 0 on failure.
+ * QDELETEWINDOW (hwnd): a registered window is cleared as by QCLEARWINDOW,
+ *   its repaint list freed and its slot given back; the window itself and
+ *   its font stay. An unregistered handle: nothing.
+ * QCLEARWINDOW (hwnd): an empty page: scrolled to the top left, repaint
+ *   list, position, origin and extents emptied, no inverted line, MM_TEXT,
+ *   the arrow cursor; the window is erased at once. Colours, font, pen,
+ *   hatch, background, size state and timer stay.
+ * QCLEARBUFFER (hwnd, flag): empties the repaint list and the extents only;
+ *   positions, origin and drawing state stay. The window repaints without
+ *   erasing, so it shows what it showed until that is covered. flag != 0
+ *   also brings the scroll bars up to the empty content; flag 0 leaves them
+ *   for a following QSIZE or drawing to set. Nothing at all when the list
+ *   is already empty.
+ * QWINPRINT (hwnd, text): writes text at the current position and records
+ *   it; a final line feed moves to the start of the next line (and is not
+ *   drawn); tabs expand every eight average character widths.
+ * QLOCATE (hwnd, column, row): moves to a character cell (counted from 0);
+ *   returns the stored y (the row negated outside MM_TEXT); 0 on failure.
+ * INVERTLINE (hwnd, line, text): marks text line `line` to be drawn white on
+ *   blue when the window is repainted and writes the text without recording
+ *   it; returns 0.
+ * UPDATETEXTLINE (hwnd, line, text): overwrites, in place, the characters of
+ *   every text record of text line `line` that holds at least as many
+ *   characters as the new text (a record keeps its character count);
+ *   returns the number of records changed (0 on failure). Nothing is drawn.
+ * WEP (code): frees every window's repaint list, deletes the printer's
+ *   context and unregisters the window class: the library is as at load.
+ *   `code` is not used; returns 1.
  */
 typedef int16_t (*QwinCreateWindowFn)(uint16_t handle, int16_t x, int16_t y, int16_t width,
                                       int16_t height);
@@ -123,17 +150,24 @@ QWIN_API int16_t UPDATETEXTLINE(uint16_t hwnd, int16_t line, const char* text);
 QWIN_API int16_t WEP(int16_t code);
 
 /* ---- Scrolling and coordinate conversion -----------------------------------
- * QSIZE takes a WM_SIZE notification (wParam, lParam as received).
- * QSCROLL takes WM_HSCROLL (276) or WM_VSCROLL (277): SB_LINEUP/DOWN move 32
- * pixels, SB_PAGEUP/DOWN a client size, SB_THUMBPOSITION to the thumb (low
- * word of lParam), SB_TOP and SB_BOTTOM to the ends; other codes nothing.
- * QGETSCROLL reports the two thumb positions in pixels (0, 0 on failure).
- * CONVERT1 converts a point in place with the current window's mapping mode
- * (direction 1: logical to pixels, other: pixels to logical), both sides
- * positive downwards; returns the new y.
- * QGETSCREENDATA reports the whole rows and columns the client area holds and
- * the text line under the pixel offset (dx, dy) of the view; null pointers
- * are skipped.
+ * QSIZE (hwnd, sizeType, packedSize): takes a WM_SIZE notification (wParam,
+ *   lParam as received: width in the low word, height in the high word):
+ *   keeps the size state and client size and brings the scroll bars up to
+ *   date.
+ * QSCROLL (hwnd, message, code, lParam): takes WM_HSCROLL (276) or
+ *   WM_VSCROLL (277): SB_LINEUP/DOWN move 32 pixels, SB_PAGEUP/DOWN a client
+ *   size, SB_THUMBPOSITION to the thumb (low word of lParam), SB_TOP and
+ *   SB_BOTTOM to the ends; other codes, or a bar without a range, nothing.
+ * QGETSCROLL (hwnd, horizontal, vertical): the two thumb positions in
+ *   pixels (0, 0 on failure); null pointers are skipped.
+ * CONVERT1 (hwnd, x, y, direction): converts the point in place with the
+ *   current window's mapping mode (direction 1: logical to pixels, other:
+ *   pixels to logical), both sides positive downwards; returns the new y.
+ *   On failure the point stays and its y is returned.
+ * QGETSCREENDATA (hwnd, dx, dy, rows, line, columns): the whole rows and
+ *   columns the client area holds and the text line under the pixel offset
+ *   (dx, dy) of the view; null pointers are skipped. Returns 1, 0 on
+ *   failure (outputs unwritten).
  */
 typedef void (*QwinSizeFn)(uint16_t hwnd, uint16_t sizeType, uint32_t packedSize);
 typedef void (*QwinScrollFn)(uint16_t hwnd, uint16_t message, uint16_t code, uint32_t lParam);
@@ -150,24 +184,37 @@ QWIN_API int16_t QGETSCREENDATA(uint16_t hwnd, int16_t dx, int16_t dy, int16_t* 
                                 int16_t* columns);
 
 /* ---- Drawing ----------------------------------------------------------------
- * QSTYLE: foreground 0-7, background -7..7 (negative: transparent text
- * background); -32000 keeps a colour, -1 keeps pen style, hatch or width.
- * Hatch 0 fills with the background colour, n >= 1 with hatch style n - 1.
- * QFONT family codes: 1 roman, 2 swiss, 3 OEM modern, 4 OEM script, 5 OEM
- * roman, 7 modern; 6 and any other code the system fixed font. Flags: bit 0
- * italic, bit 1 underline.
- * QMOVETO, QLINETO, QRECT (corner at the current position), QARC and QPIE
- * (centred on it; angles in degrees, 0 pointing down, 90 right, drawn
- * counter-clockwise) draw at once and record.
- * QDRAWMODE: 0 copy, 1 XOR (XOR drawing is not recorded and vanishes at the
- * next repaint); other values change nothing.
- * QMAPMODE stores the window's mapping mode (MM_ value) and returns it.
- * QDRAWBITMAP draws a raw bitmap file at the current position and records
- * it; QDRAWBITMAP1 draws one on a device context (hdc 0: paints the window)
- * without recording and returns 1 when it drew.
- * QPAINT replays the repaint list: hdc 0 handles WM_PAINT; a printer device
- * context prints (colour flag 0: black on white or white on black).
- * DELPRINTERIC deletes the printer information context.
+ * QSTYLE (hwnd, foreground, background, penStyle, hatch, penWidth):
+ *   foreground 0-7, background -7..7 (negative: transparent text
+ *   background); -32000 keeps a colour, -1 keeps pen style, hatch or width.
+ *   Hatch 0 fills with the background colour, n >= 1 with hatch style
+ *   n - 1. Records the style; returns 1, 0 on failure.
+ * QFONT (hwnd, height, width, weight, flags, family): makes the window's
+ *   font and measures it; family codes 1 roman, 2 swiss, 3 OEM modern, 4 OEM
+ *   script, 5 OEM roman, 7 modern, 6 and any other code the system fixed
+ *   font; flags bit 0 italic, bit 1 underline. Records it; returns 1, 0 on
+ *   failure.
+ * QMOVETO (hwnd, x, y) moves the position; QLINETO (hwnd, x, y) draws a line
+ *   to (x, y) and moves there; QRECT (hwnd, width, height) draws a rectangle
+ *   with its corner at the position; QARC (hwnd, rx, ry, start, end) and
+ *   QPIE (hwnd, radius, start, end) draw centred on the position (angles in
+ *   degrees, 0 pointing down, 90 right, drawn counter-clockwise). Each draws
+ *   at once and records.
+ * QDRAWMODE (mode): 0 copy, 1 XOR for every window (XOR drawing is not
+ *   recorded and vanishes at the next repaint); other values change nothing.
+ * QMAPMODE (hwnd, mode): keeps the window's mapping mode (MM_ value) for
+ *   what follows and returns it; 0 on failure.
+ * QDRAWBITMAP (hwnd, fileName): draws a raw bitmap file at the current
+ *   position and records it, even when the file cannot be drawn (a repaint
+ *   tries again); returns 1, 0 on failure.
+ * QDRAWBITMAP1 (hwnd, hdc, x, y, fileName): draws a bitmap file on a device
+ *   context at (x, y) (hdc 0: paints the window) without recording; returns
+ *   1 when it drew, else 0.
+ * QPAINT (hwnd, hdc, colourFlag): replays the repaint list: hdc 0 handles
+ *   WM_PAINT; a printer device context prints (colour flag 0: black on white
+ *   or white on black).
+ * DELPRINTERIC (): deletes the printer's information context; the next use
+ *   of the printer page makes a new one from win.ini.
  */
 typedef int16_t (*QwinStyleFn)(uint16_t hwnd, int16_t foreground, int16_t background,
                                int16_t penStyle, int16_t hatch, int16_t penWidth);
@@ -203,18 +250,20 @@ QWIN_API void DELPRINTERIC(void);
 
 /* ---- System services: character sets and the version -----------------------
  * Text is Windows-1252 ("ANSI"); DOS text is code page 437 ("OEM").
- * QANSIUPPER, QANSILOWER convert `text` to upper or lower case in place
- * (ASCII, the Latin-1 letters, S/Z/OE with caron or ligature and Y with
- * diaeresis; other bytes stay) and return `text` (0 for a null text).
- * QOEMTOANSI, QANSITOOEM convert the NUL-terminated `source` into
- * `destination`, which holds at least as many bytes and may be `source`
- * itself; characters without a counterpart take a look-alike (box drawing
- * + - |, shades #, accented letters their base letter) or '?'. Nothing
- * happens when either pointer is null.
- * QGETVERSION reports the system version in the old packed form: low byte
- * the major version (3), next byte the minor version (10), high word the
- * DOS version with its major version in the high byte (5.00):
- * QWIN_VERSION = 0x05000A03.
+ * QANSIUPPER (text), QANSILOWER (text): convert `text` to upper or lower
+ *   case in place (ASCII, the Latin-1 letters, S/Z/OE with caron or
+ *   ligature and Y with diaeresis; other bytes stay) and return `text` (0
+ *   for a null text).
+ * QOEMTOANSI (source, destination), QANSITOOEM (source, destination):
+ *   convert the NUL-terminated `source` into `destination`, which holds at
+ *   least as many bytes and may be `source` itself; characters without a
+ *   counterpart take a look-alike (box drawing + - |, shades #, accented
+ *   letters their base letter) or '?'. Nothing happens when either pointer
+ *   is null.
+ * QGETVERSION (): the system version in the old packed form: low byte the
+ *   major version (3), next byte the minor version (10), high word the DOS
+ *   version with its major version in the high byte (5.00):
+ *   QWIN_VERSION = 0x05000A03.
  */
 enum { QWIN_VERSION = 0x05000A03 };
 
@@ -228,7 +277,7 @@ QWIN_API void QOEMTOANSI(const char* source, char* destination);
 QWIN_API void QANSITOOEM(const char* source, char* destination);
 QWIN_API uint32_t QGETVERSION(void);
 
-/* Dialogs, menus, the other system services and printing join this table
+/* Dialogs, menus, the other system services and printing join the list
  * later. */
 
 #ifdef __cplusplus

@@ -38,7 +38,7 @@ void initialise(OutputWindow& w) {
 // The procedure of "qWindow": painting, sizing and scrolling come here, as
 // the main program's window procedure forwards them; a destroyed window
 // gives its slot back.
-LResult qWindowProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
+LResult handleMessage(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
   switch (message) {
     case WM_PAINT:
       paint(hwnd, 0, 1);
@@ -66,6 +66,16 @@ LResult qWindowProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
       break;
   }
   return defWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Called from the platform's event dispatch, which no exception may reach:
+// a message whose handling runs out of memory counts as handled.
+LResult qWindowProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
+  try {
+    return handleMessage(hwnd, message, wParam, lParam);
+  } catch (...) {
+    return 0;
+  }
 }
 
 bool registerWindowClass(Hinstance instance) {

@@ -187,10 +187,12 @@ constexpr uint16_t kElementRefCount = 0x4000;
 // Size rule: words a value of type t occupies wherever it is moved.
 constexpr int typeWords(unsigned t) {
   switch (t & 0x0F) {
-    case 1: case 6: case 7: case 8: case 9: case 10: case 11: return 1;
-    case 4: return 4;
-    case 5: return 3;
-    default: return 2;
+    case T_INTEGER: case T_STRING: case T_FIXEDSTRING: case T_REFERENCE: case T_ADDRESS:
+    case T_STRINGCONST: case T_RECTYPEREF:
+      return 1;
+    case T_DOUBLE: return 4;
+    case T_RESERVED5: return 3;
+    default: return 2;  // T_NONE, T_LONG, T_REAL and the codes above T_RECTYPEREF
   }
 }
 

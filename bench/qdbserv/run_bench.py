@@ -31,7 +31,10 @@ import sys
 import tempfile
 import time
 
-import dbf
+try:
+    import dbf
+except ImportError:
+    sys.exit("run_bench.py: the reference, python3-dbf, is not installed (Debian: python3-dbf)")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 

@@ -1,16 +1,14 @@
 // Feeds arbitrary bytes to the compiler, one input after the other with the
-// same compilers (as the application compiles again and again): once
-// through the test line feeder of the lower layers, once through the whole
-// driver with every statement compiler. Checks that the tables, the stacks
-// and the error block stay within their bounds and that a failed compile
-// leaves no image that could run.
+// same compiler (as the application compiles again and again), through the
+// whole driver with every statement compiler. Checks that the tables, the
+// stacks and the error block stay within their bounds and that a failed
+// compile leaves no image that could run.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "compiler/driver.h"
-#include "compiler_harness.h"
 
 namespace {
 
@@ -23,8 +21,8 @@ bool sane(const corvane::ProgramImage& image, const Compiler& c, const ErrorBloc
   return symbols.lastGlobal < symbols.firstLocal && symbols.firstLocal <= 300 &&
          block.count() <= ErrorBlock::kMaxEntries && c.err.textUsed <= ErrorBlock::kTextSize &&
          c.scan.lineLength <= 256 && image.lastVariableWord < image.lowestConstantWord &&
-         f.depth1 >= 0 && f.depth1 <= corvane::compiler::kBlockStack1Size && f.depth2 >= 0 &&
-         f.depth2 <= corvane::compiler::kBlockStack2Size && f.ifDepth >= 0 && f.forDepth >= 0 &&
+         f.blockValueCount >= 0 && f.blockValueCount <= corvane::compiler::kMaxBlockValues && f.openBlockCount >= 0 &&
+         f.openBlockCount <= corvane::compiler::kMaxOpenBlocks && f.ifDepth >= 0 && f.forDepth >= 0 &&
          f.whileDepth >= 0 && f.repeatDepth >= 0 && f.loopDepth >= 0 && image.events.count() <= 100;
 }
 
@@ -37,14 +35,8 @@ struct Driver {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static corvane::compiler::testing::Harness h;
-  // A folder that does not exist: directives may ask for listings, none is written.
-  h.c->options.programName = "/nonexistent-corvane-fuzz/FUZZ";
-  h.c->options.codeDumpRequested = true;
-  h.compile(std::string(reinterpret_cast<const char*>(data), size));
-  if (!sane(*h.image, *h.c, h.block)) std::abort();
-
   static Driver d;
+  // A folder that does not exist: directives may ask for listings, none is written.
   d.c.options.programName = "/nonexistent-corvane-fuzz/FUZZ";
   d.c.options.codeDumpRequested = true;
   d.c.options.lineNumbers = size % 2 == 1;

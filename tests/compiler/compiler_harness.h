@@ -1,15 +1,8 @@
-// A compiler with its image and error block, and a tiny line feeder that
-// compiles the statements this layer of the compiler knows (declarations)
-// plus a few test-only forms, so storage layout, emission and the output
-// files can be checked on real source text.
-//
-// Test-only statements:
-//   name = constant            STO constant (chained), LOD name
-//   name(constant) = constant  subscript, ARR, value, LOD with arraycode
-//   PRINT "text"               STO string (chained), PRO 60, PRO 60/1
-//   SUB name(params) / ENDSUB  a bare subroutine frame: [VAR] name, ...
-//   GOTO name / name:          labels and unresolved jumps; a label whose
-//                              name begins with '_' registers event -1
+// A compiler with its image and error block, started on a text but with no
+// statement compiled: for the unit tests of the layers under the statement
+// compilers (scanner, symbol table, emission, the error sink), which call
+// those layers directly. Whatever a program can show goes through the
+// driver instead (program.h).
 #pragma once
 
 #include <memory>
@@ -23,16 +16,11 @@
 namespace corvane::compiler::testing {
 
 struct Harness {
-  // Output files go to a folder of this process under the temporary folder.
+  // Output files go nowhere unless a test names a folder.
   Harness();
 
-  // Starts a compile of text (kept alive here).
+  // Starts a compile of text (kept alive here): beginCompile, nothing more.
   void begin(std::string text);
-  // Compiles the whole text through the feeder, with the finishing steps of
-  // a compile: STOP, end mark, resolution, dump, final listing, files closed.
-  void compile(std::string text);
-  // Compiles the statements of the current (prepared) line.
-  void compileLine();
 
   std::vector<ErrorBlock::Entry> errors() const;
   std::vector<int> errorNumbers() const;

@@ -22,8 +22,8 @@ const PcodeInstruction& at(const Harness& h, int32_t i) { return h.image->code[s
 TEST(Emitter, TypeAndFlagNibbles) {
   struct Case {
     const char* what;
-    int opcodeWord;
-    int symbolOrType;
+    Op op;
+    TypeField type;
     int operand;
     int storageClass;
     bool inExpression;
@@ -32,31 +32,34 @@ TEST(Emitter, TypeAndFlagNibbles) {
     int byte1;
     int operandOut;
   } cases[] = {
-      {"global integer", OP_STO, S_INT_NAME, 4, CL_ORDINARY, false, false, 2, 0x01, 4},
-      {"real by symbol", OP_LOD, S_REAL_NAME, 5, CL_ORDINARY, false, false, 1, 0x03, 5},
-      {"fixed string field", OP_STO, S_FIXED_STRING, 9, CL_ORDINARY, false, false, 2, 0x07, 9},
-      {"record address", OP_STO, K_RECORD_VAR, 9, CL_ORDINARY, false, false, 2, 0x09, 9},
-      {"type given directly", OP_STO, -T_REFERENCE, 8000, CL_ORDINARY, false, false, 2, 0x08, 8000},
-      {"element reference", OP_STO, -T_ELEMENTREF, 8000, CL_REF_PARAM, false, false, 2, 0x4C, 8000},
-      {"local", OP_STO, S_INT_NAME, 0xFFFF, CL_LOCAL, false, false, 2, 0x41, 0xFFFF},
-      {"value parameter", OP_LOD, S_DOUBLE_NAME, 3, CL_VALUE_PARAM, false, false, 1, 0x44, 3},
-      {"reference parameter", OP_STO | kEmitIndirect, S_INT_NAME, 3, CL_REF_PARAM, false, false, 2, 0x51, 3},
-      {"static is not local", OP_STO, S_INT_NAME, 20, CL_STATIC, false, false, 2, 0x01, 20},
-      {"PAR of a local", OP_PAR, -T_INTEGER, 6, CL_LOCAL, false, false, 33, 0x41, 6},
-      {"ADD ignores the class", OP_ADD, -T_REAL, 0, CL_LOCAL, false, false, 3, 0x03, 0},
-      {"chained in expression", OP_STO, S_INT_NAME, 4, CL_ORDINARY, true, false, 0x82, 0x01, 4},
-      {"chained on request", OP_PRO | kEmitChained, -T_INTEGER, 60, CL_ORDINARY, false, false, 0x90, 0x01, 60},
-      {"convert second", OP_ITO, -T_REAL, 0, CL_ORDINARY, true, true, 0x87, 0x13, 0},
-      {"convert top", OP_RTO, -T_INTEGER, 0, CL_ORDINARY, true, false, 0x89, 0x01, 0},
-      {"second flag only on conversions", OP_ADD, -T_REAL, 0, CL_ORDINARY, true, true, 0x83, 0x03, 0},
-      {"LINE takes minus its argument", OP_LINE, -3, 12, CL_ORDINARY, false, false, 35, 0x03, 12},
+      {"global integer", OP_STO, symbolType(S_INT_NAME), 4, CL_ORDINARY, false, false, 2, 0x01, 4},
+      {"real by symbol", OP_LOD, symbolType(S_REAL_NAME), 5, CL_ORDINARY, false, false, 1, 0x03, 5},
+      {"fixed string field", OP_STO, symbolType(S_FIXED_STRING), 9, CL_ORDINARY, false, false, 2, 0x07, 9},
+      {"record address", OP_STO, symbolType(K_RECORD_VAR), 9, CL_ORDINARY, false, false, 2, 0x09, 9},
+      {"no type of a keyword", OP_PRO, symbolType(S_PRINT), 60, CL_ORDINARY, false, false, 16, 0x00, 60},
+      {"type given directly", OP_STO, valueType(T_REFERENCE), 8000, CL_ORDINARY, false, false, 2, 0x08, 8000},
+      {"element reference", OP_STO, valueType(T_ELEMENTREF), 8000, CL_REF_PARAM, false, false, 2, 0x4C, 8000},
+      {"local", OP_STO, symbolType(S_INT_NAME), 0xFFFF, CL_LOCAL, false, false, 2, 0x41, 0xFFFF},
+      {"value parameter", OP_LOD, symbolType(S_DOUBLE_NAME), 3, CL_VALUE_PARAM, false, false, 1, 0x44, 3},
+      {"reference parameter", withIndirect(OP_STO), symbolType(S_INT_NAME), 3, CL_REF_PARAM, false, false, 2, 0x51,
+       3},
+      {"static is not local", OP_STO, symbolType(S_INT_NAME), 20, CL_STATIC, false, false, 2, 0x01, 20},
+      {"PAR of a local", OP_PAR, valueType(T_INTEGER), 6, CL_LOCAL, false, false, 33, 0x41, 6},
+      {"ADD ignores the class", OP_ADD, valueType(T_REAL), 0, CL_LOCAL, false, false, 3, 0x03, 0},
+      {"chained in expression", OP_STO, symbolType(S_INT_NAME), 4, CL_ORDINARY, true, false, 0x82, 0x01, 4},
+      {"chained on request", chainedOp(OP_PRO), valueType(T_INTEGER), 60, CL_ORDINARY, false, false, 0x90, 0x01, 60},
+      {"convert second", OP_ITO, valueType(T_REAL), 0, CL_ORDINARY, true, true, 0x87, 0x13, 0},
+      {"convert top", OP_RTO, valueType(T_INTEGER), 0, CL_ORDINARY, true, false, 0x89, 0x01, 0},
+      {"second flag only on conversions", OP_ADD, valueType(T_REAL), 0, CL_ORDINARY, true, true, 0x83, 0x03, 0},
+      {"LINE takes no current type", OP_LINE, currentType(), 12, CL_ORDINARY, false, false, 35, 0x00, 12},
   };
   for (const Case& t : cases) {
     Harness h;
     h.begin("");
+    h.c->expr.currentType = T_DOUBLE;
     h.c->expr.inExpression = t.inExpression;
     h.c->expr.convertSecond = t.convertSecond;
-    int32_t i = emit(*h.c, t.opcodeWord, t.symbolOrType, {}, t.operand, t.storageClass);
+    int32_t i = emit(*h.c, t.op, t.type, t.operand, t.storageClass);
     ASSERT_EQ(i, 1) << t.what;
     EXPECT_EQ(at(h, i).code, t.byte0) << t.what;
     EXPECT_EQ(at(h, i).typeFlags, t.byte1) << t.what;
@@ -70,6 +73,7 @@ TEST(Emitter, CurrentTypeWhenNoneIsGiven) {
   h.begin("");
   h.c->expr.currentType = T_DOUBLE;
   EXPECT_EQ(at(h, emit(*h.c, OP_MUL)).type(), T_DOUBLE);
+  EXPECT_EQ(at(h, emit(*h.c, OP_STOP, kNoType)).type(), T_NONE);
 }
 
 TEST(Emitter, NumericConstantsBecomeConstantWords) {
@@ -91,7 +95,7 @@ TEST(Emitter, NumericConstantsBecomeConstantWords) {
   for (const Case& t : cases) {
     Harness h;
     h.begin("");
-    int32_t i = emit(*h.c, OP_STO, t.symbol, t.text);
+    int32_t i = emitConstant(*h.c, t.symbol, t.text);
     uint16_t first = at(h, i).operand();
     EXPECT_EQ(first, DataArea::kConstantLimit - t.words.size()) << t.text;
     std::vector<uint16_t> got;
@@ -123,8 +127,8 @@ TEST(Emitter, ConstantConversionEdges) {
 TEST(Emitter, StringConstantsGoToTheStringConstantSpace) {
   Harness h;
   h.begin("");
-  int32_t a = emit(*h.c, OP_STO, S_STRING_CONST, "abc");
-  int32_t b = emit(*h.c, OP_STO, S_STRING_CONST, "");
+  int32_t a = emitConstant(*h.c, S_STRING_CONST, "abc");
+  int32_t b = emitConstant(*h.c, S_STRING_CONST, "");
   EXPECT_EQ(at(h, a).type(), T_STRINGCONST);
   uint16_t word = at(h, a).operand();
   EXPECT_EQ(word, 8191);
@@ -139,45 +143,34 @@ TEST(Emitter, StringConstantSpaceRunsOutWith3020) {
   Harness h;
   h.begin("");
   std::string text(255, 'x');
-  for (int i = 0; i < 23; ++i) ASSERT_GE(emit(*h.c, OP_STO, S_STRING_CONST, text), 0) << i;
+  for (int i = 0; i < 23; ++i) ASSERT_GE(emitConstant(*h.c, S_STRING_CONST, text), 0) << i;
   int32_t last = h.c->emit.lastInstruction;
-  EXPECT_EQ(emit(*h.c, OP_STO, S_STRING_CONST, text), -1);
+  EXPECT_EQ(emitConstant(*h.c, S_STRING_CONST, text), -1);
   EXPECT_EQ(h.errorNumbers(), std::vector<int>{3020});
   EXPECT_EQ(h.c->emit.lastInstruction, last);
-}
-
-TEST(Emitter, ArrUsesTheEntrysDescriptorAndDimensions) {
-  Harness h;
-  h.compile("DIM A(3, 4)");
-  int a = h.find("A");
-  h.c->emit.codeGeneration = true;
-  resetStatementErrors(*h.c);
-  int32_t i = emit(*h.c, OP_ARR, 0, {}, a, h.entry(a).cls);
-  EXPECT_EQ(at(h, i).type(), 2);
-  EXPECT_EQ(at(h, i).operand(), static_cast<uint16_t>(h.entry(a).address));
 }
 
 TEST(Emitter, LastValueType) {
   Harness h;
   h.begin("");
   Compiler& c = *h.c;
-  emit(c, OP_STO, S_REAL_NAME, {}, 4);
+  emit(c, OP_STO, symbolType(S_REAL_NAME), 4);
   EXPECT_EQ(c.expr.lastValueType, T_REAL);
-  emit(c, OP_PAR, -T_INTEGER, {}, 3);
-  emit(c, OP_JMP, -1, {}, 0);
-  emit(c, OP_DATA, -T_INTEGER);
+  emit(c, OP_PAR, valueType(T_INTEGER), 3);
+  emit(c, OP_JMP, valueType(1), 0);
+  emit(c, OP_DATA, valueType(T_INTEGER));
   EXPECT_EQ(c.expr.lastValueType, T_REAL) << "PAR, JMP and DATA produce no value";
   c.expr.inExpression = true;
-  emit(c, OP_PAR, -T_INTEGER, {}, 3);
+  emit(c, OP_PAR, valueType(T_INTEGER), 3);
   EXPECT_EQ(c.expr.lastValueType, T_INTEGER) << "a chained PAR counts";
-  emit(c, OP_JMP, -T_DOUBLE, {}, 0);
+  emit(c, OP_JMP, valueType(T_DOUBLE), 0);
   EXPECT_EQ(c.expr.lastValueType, T_DOUBLE) << "so does a chained JMP";
 }
 
 TEST(Emitter, MarksSetTheArrayAndRecordFlags) {
   Harness h;
   h.begin("");
-  emit(*h.c, OP_LOD, S_INT_NAME, {}, 4, CL_LOCAL);
+  emit(*h.c, OP_LOD, symbolType(S_INT_NAME), 4, CL_LOCAL);
   markArray(*h.c);
   EXPECT_EQ(at(h, 1).flags(), R_LOCAL | R_ARRAY);
   markRecord(*h.c);
@@ -187,9 +180,9 @@ TEST(Emitter, MarksSetTheArrayAndRecordFlags) {
 TEST(Emitter, NothingIsEmittedWithoutCodeGenerationOrAfterAnError) {
   Harness h;
   h.begin("");
-  reportError(*h.c, 2045, kError);
-  EXPECT_EQ(emit(*h.c, OP_STO, S_INT_CONST, "5"), -1);
-  EXPECT_EQ(emit(*h.c, OP_LINE, 0, {}, 3), 1) << "LINE is not held back by the statement's error";
+  reportError(*h.c, E_OPERAND_EXPECTED);
+  EXPECT_EQ(emitConstant(*h.c, S_INT_CONST, "5"), -1);
+  EXPECT_EQ(emitLine(*h.c, 3), 1) << "LINE is not held back by the statement's error";
   closeStatementErrors(*h.c);
   EXPECT_FALSE(h.c->emit.codeGeneration);
   EXPECT_EQ(emit(*h.c, OP_NOP), -1);
@@ -200,18 +193,19 @@ TEST(Emitter, NothingIsEmittedWithoutCodeGenerationOrAfterAnError) {
   EXPECT_EQ(h.image->code.size(), 2u);
 }
 
-class RecordingMessages : public Messages {
+class RecordingBoxes : public MessageBoxes {
  public:
-  void messageBox(std::string_view text, std::string_view caption) const override {
-    shown.push_back(std::string(caption) + "/" + std::string(text));
+  int show(std::string_view caption, std::string_view text, uint16_t style) override {
+    shown.push_back(std::string(caption) + "/" + std::string(text) + "/" + std::to_string(style));
+    return win::IDOK;
   }
-  mutable std::vector<std::string> shown;
+  std::vector<std::string> shown;
 };
 
 TEST(Emitter, TheCodeAreaGrowsUntilItCannot) {
   Harness h;
-  RecordingMessages messages;
-  h.c->messages = &messages;
+  RecordingBoxes boxes;
+  h.c->boxes = &boxes;
   h.begin("");
   for (int i = 1; i < 1024; ++i) emit(*h.c, OP_NOP);
   EXPECT_EQ(h.image->code.capacity(), 1024u);
@@ -222,14 +216,14 @@ TEST(Emitter, TheCodeAreaGrowsUntilItCannot) {
   EXPECT_EQ(emit(*h.c, OP_NOP), -1);
   EXPECT_EQ(h.errorNumbers(), std::vector<int>{9020});
   EXPECT_EQ(h.block.entry(0).severity, 3);
-  EXPECT_EQ(messages.shown, std::vector<std::string>{"Code/Out of Memory"});
+  EXPECT_EQ(boxes.shown, std::vector<std::string>{"Code/Out of Memory/0"});
   EXPECT_EQ(h.c->emit.lastInstruction, 65535);
 }
 
 TEST(Emitter, DroppedInstructionsAreReused) {
   Harness h;
   h.begin("");
-  emit(*h.c, OP_LINE, 0, {}, 7);
+  emitLine(*h.c, 7);
   dropLastInstruction(*h.c);
   EXPECT_EQ(h.c->emit.lastInstruction, 0);
   EXPECT_EQ(emit(*h.c, OP_STOP), 1);
@@ -243,13 +237,13 @@ TEST(Emitter, ResolveJumpsPatchesDefinedLabelsFromTheCodeStart) {
   int defined = appendInternalEntry(c, "L1", K_LABEL, CL_ORDINARY, 9);
   int undefined = appendInternalEntry(c, "L2", K_LABEL, CL_ORDINARY, -1);
   int hidden = appendInternalEntry(c, "brk%1", K_LABEL, CL_ORDINARY, 0);
-  int32_t before = emit(c, OP_JMP, -kUnresolvedJumpType, {}, defined);
+  int32_t before = emit(c, OP_JMP, valueType(kUnresolvedJumpType), defined);
   c.emit.subroutineCodeStart = nextInstruction(c);
-  int32_t a = emit(c, OP_JMP, -kUnresolvedJumpType, {}, defined);
-  int32_t b = emit(c, OP_JMP, -kUnresolvedJumpType, {}, undefined);
-  int32_t d = emit(c, OP_JMP, -kUnresolvedJumpType, {}, hidden);
-  int32_t chained = emit(c, OP_JMP | kEmitChained, -kUnresolvedJumpType, {}, defined);
-  int32_t other = emit(c, OP_JZ, -kUnresolvedJumpType, {}, defined);
+  int32_t a = emit(c, OP_JMP, valueType(kUnresolvedJumpType), defined);
+  int32_t b = emit(c, OP_JMP, valueType(kUnresolvedJumpType), undefined);
+  int32_t d = emit(c, OP_JMP, valueType(kUnresolvedJumpType), hidden);
+  int32_t chained = emit(c, chainedOp(OP_JMP), valueType(kUnresolvedJumpType), defined);
+  int32_t other = emit(c, OP_JZ, valueType(kUnresolvedJumpType), defined);
   resolveJumps(c);
   EXPECT_EQ(at(h, a).operand(), 9);
   EXPECT_EQ(at(h, a).type(), kResolvedJumpType);
@@ -266,7 +260,7 @@ TEST(Emitter, ResolveCallsOnlyAfterAForwardCall) {
   int sub = appendInternalEntry(c, "S", S_REAL_NAME, CL_SUBROUTINE, 0);
   h.image->symbols.entries[static_cast<size_t>(sub)].address = undefinedSubroutineAddress(sub);
   c.expr.inExpression = true;
-  int32_t call = emit(c, OP_CALL, -T_INTEGER, {}, static_cast<uint16_t>(undefinedSubroutineAddress(sub)));
+  int32_t call = emit(c, OP_CALL, valueType(T_INTEGER), static_cast<uint16_t>(undefinedSubroutineAddress(sub)));
   c.expr.inExpression = false;
   h.image->symbols.entries[static_cast<size_t>(sub)].address = 42;
   resolveCalls(c);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/error_codes.h"
 #include "compiler/message_table.h"
 #include "program.h"
 
@@ -75,7 +76,6 @@ TEST(ErrorList, ControlFlowAndSubroutines) {
       {"SUBROUTINE S%\nRETURN \"x\"\nENDSUB", {"2:10 3001/2"}},
       {"SUBROUTINE S$\nRETURN 1\nENDSUB", {"2:8 3001/2"}},
       {"ENDSUB\nX = 1", {"1:0 2612/2"}},
-      {"SUBROUTINE S\nFOR I = 1 TO 2\nENDSUB", {"3:0 2422/2"}},
       {"SUBROUTINE S\nGOTO NOWHERE\nENDSUB", {"2:0 2310/2"}},
   };
   expectErrors(std::begin(cases), std::end(cases));
@@ -132,6 +132,14 @@ TEST(ErrorList, EndOfProgramChecks) {
       {"FOR I = 1 TO 2\nIF 1 THEN\nREPEAT", {"3:0 2410/2"}},
       {"REPEAT\nWHILE 1", {"2:0 2432/2"}},
       {"REPEAT", {"1:0 2442/2"}},
+      // blocks a subroutine leaves open count at the end of the program
+      // only, after the check for a main program, and nothing outside the
+      // subroutine closes them
+      {"SUBROUTINE S\nIF X THEN\nENDSUB\nREM end", {"4:0 3200/2"}},
+      {"SUBROUTINE S\nFOR I = 1 TO 2\nENDSUB\nX = 1", {"4:0 2422/2"}},
+      {"SUBROUTINE S\nWHILE 1\nENDSUB\nIF 1 THEN", {"4:0 2410/2"}},
+      {"SUBROUTINE S\nIF X THEN\nENDSUB\nENDIF", {"4:0 2400/2"}},
+      {"SUBROUTINE S\nFOR I = 1 TO 2\nENDSUB\nNEXT", {"4:0 2420/2"}},
       // no executable statement and an open block: the first error only
       {"DECLARE S\nX", {"2:1 2030/2"}},
       // undefined labels at their first use, then undefined subroutines;
@@ -152,7 +160,10 @@ TEST(ErrorList, TwentyErrorsListNineteenAndTheCompileFails) {
   for (int i = 0; i < 20; ++i) text += "X = \"a\" + " + std::to_string(i) + "\n";
   Program p(text);
   EXPECT_EQ(p.block.count(), 19);
+  EXPECT_EQ(p.block.entry(18).line, 19);
   EXPECT_EQ(p.c->err.unlisted, 1);
+  EXPECT_EQ(p.block.highestSeverity(), 2);
+  EXPECT_FALSE(p.c->emit.codeGeneration);
   EXPECT_FALSE(p.succeeded());
 }
 
@@ -173,15 +184,15 @@ TEST(ErrorList, MessagesAndDescriptions) {
   EXPECT_EQ(messageText("9010"), " out of data memory !");
   EXPECT_EQ(messageText("4242"), " undefined message");
   EXPECT_EQ(messageText(""), "");
-  // Every number a compile can report has a description of its own.
-  const int numbers[] = {
-      2001, 2002, 2010, 2011, 2015, 2020, 2030, 2040, 2045, 2047, 2052, 2060, 2072, 2074, 2076, 2080, 2082, 2090,
-      2092, 2094, 2097, 2099, 2100, 2104, 2106, 2108, 2110, 2112, 2114, 2116, 2120, 2122, 2124, 2130, 2140,
-      2200, 2204, 2210, 2220, 2230, 2300, 2310, 2400, 2402, 2410, 2420, 2422, 2430, 2432, 2440, 2442, 2500, 2510,
-      2520, 2530, 2600, 2610, 2612, 2614, 2620, 2622, 2624, 2630, 2632, 2634, 2636, 2640, 2644, 2650, 2700, 2710,
-      2720, 2780, 2790, 2800, 2801, 2802, 2803, 2804, 2810, 2820, 2910, 3001, 3002, 3004, 3020, 3100, 3200, 3300,
-      3400, 8010, 9000, 9010, 9020, 9040, 9050};
-  for (int n : numbers) EXPECT_NE(errorDescription(n), "unknown error") << n;
+  // Every error of the table is found by its number, with its own text.
+  for (const CompileError& e : kCompileErrors) {
+    EXPECT_EQ(errorDescription(e.code), e.description) << e.code;
+    EXPECT_EQ(findCompileError(e.code), &e);
+    EXPECT_FALSE(e.description.empty() || e.description.back() == '.') << e.code;
+    EXPECT_TRUE(e.severity >= kWarning && e.severity <= kFatal) << e.code;
+  }
+  EXPECT_EQ(errorDescription(4242), "unknown error");
+  EXPECT_EQ(findCompileError(4242), nullptr);
   EXPECT_EQ(errorDescription(2310, "FAR"), "the label FAR is used but never defined");
   EXPECT_EQ(errorDescription(2100, "GOSUB F()"), errorDescription(2100)) << "a line is not a name";
 }

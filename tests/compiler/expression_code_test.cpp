@@ -61,6 +61,11 @@ TEST(ExpressionCode, TypesRiseAndConvert) {
         "ITO t:4 r:0 0", "LOD t:4 r:0 4"}},
       // STR$ takes any type: the FUN's type field says which.
       {"S$ = STR$(D#)", {"xSTO t:4 r:0 5", "xFUN t:4 r:0 13", "xSTO t:6 r:0 0", "LOD t:6 r:0 4"}},
+      // Each argument is converted to its own type: MID$ takes a string and
+      // two integers.
+      {"S$ = MID$(A$, 2.5, N%)",
+       {"xSTO t:6 r:0 5", "xSTO t:3 r:0 8190", "xRTO t:1 r:0 0", "xSTO t:1 r:0 6", "xFUN t:1 r:0 5",
+        "xSTO t:6 r:0 0", "LOD t:6 r:0 4"}},
       {"E% = ERROR%()", {"xFUN t:1 r:0 2", "xSTO t:1 r:0 0", "LOD t:1 r:0 4"}},
   };
   for (const Case& t : cases) {
@@ -194,8 +199,8 @@ TEST(ExpressionCode, Errors) {
       {"RECTYPE T\nRECVAR K%\nENDREC\nRECORD T R\nR = X", {"5:2 2632/2"}},
       {"RECTYPE T\nRECVAR K%\nENDREC\nRECORD T R\nR.K% = NIL", {"5:7 2644/2"}},
       {"X = NIL", {"1:4 2644/2"}},
-      {"SUBROUTINE S\nENDSUB\nS = 1", {"3:0 2108/2"}},
-      {"SUBROUTINE S(A$)\nA$ = \"x\"\nENDSUB", {"2:0 2720/2"}},
+      {"SUBROUTINE S\nENDSUB\nS = 1", {"3:2 2108/2"}},  // at the symbol after the name
+      {"SUBROUTINE S(A$)\nA$ = \"x\"\nENDSUB", {"2:3 2720/2"}},
       {"SUBROUTINE S\nLOCAL L\nX = _K.F(VAR L)\nENDSUB", {"3:13 2204/2"}},
       {"SUBROUTINE S(VAR P)\nX = _K.F(VAR P)\nENDSUB", {"2:13 2204/2"}},
   };

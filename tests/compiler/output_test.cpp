@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "compiler/emitter.h"
-#include "compiler/listing.h"
-#include "compiler/symbol_codes.h"
-#include "compiler/scanner.h"
 #include "compiler_harness.h"
+#include "program.h"
 
 namespace corvane::compiler {
 namespace {
 
-using testing::Harness;
+using testing::Program;
 using testing::readFile;
 
 const std::string kData = CORVANE_COMPILER_TEST_DATA;
@@ -51,12 +48,12 @@ struct Outputs {
   bool dumpWritten;
 };
 
-Outputs compileWithOutputs(Harness& h, const std::string& name, const std::string& program) {
+Outputs compileWithOutputs(Program& p, const std::string& name, const std::string& program) {
   std::string stem = testing::outputFolder() + "/" + name;
   std::filesystem::remove(stem + ".lst");
   std::filesystem::remove(stem + ".cod");
-  h.c->options.programName = stem;
-  h.compile(program);
+  p.c->options.programName = stem;
+  p.compileAgain(program);
   return {readFile(stem + ".lst"), readFile(stem + ".cod"), std::filesystem::exists(stem + ".cod")};
 }
 
@@ -72,47 +69,48 @@ void keepForReview(const std::string& name, const std::string& stem) {
 }
 
 TEST(OutputFiles, ListingAndDumpOfASmallProgram) {
-  Harness h;
-  h.c->options.codeDumpRequested = true;
-  Outputs out = compileWithOutputs(h, "PROG", kProgram);
-  ASSERT_TRUE(h.errors().empty());
+  Program p;
+  p.c->options.codeDumpRequested = true;
+  Outputs out = compileWithOutputs(p, "PROG", kProgram);
+  ASSERT_TRUE(p.errors().empty());
   keepForReview("small_program", "PROG");
   EXPECT_EQ(out.listing, readFile(kData + "/small_program.lst"));
   EXPECT_EQ(out.dump, readFile(kData + "/small_program.cod"));
 }
 
 TEST(OutputFiles, CompilingAgainGivesTheSameOutput) {
-  Harness h;
-  h.c->options.codeDumpRequested = true;
-  Outputs warmUp = compileWithOutputs(h, "AGAIN", kProgram);
+  Program p;
+  p.c->options.codeDumpRequested = true;
+  Outputs warmUp = compileWithOutputs(p, "AGAIN", kProgram);
   // The listing level stays from the last directive, so from now on the
   // listing is open from the start of each compile.
-  Outputs first = compileWithOutputs(h, "AGAIN", kProgram);
+  Outputs first = compileWithOutputs(p, "AGAIN", kProgram);
   EXPECT_EQ(first.listing, "\n   0:  NOP\tt:0 r:0\t 0 (0)" + warmUp.listing);
   EXPECT_EQ(first.dump, warmUp.dump);
-  std::vector<PcodeInstruction> code(h.image->code.data(), h.image->code.data() + h.image->code.size());
-  std::vector<uint8_t> block(h.block.data(), h.block.data() + ErrorBlock::kSize);
+  std::vector<PcodeInstruction> code(p.image->code.data(), p.image->code.data() + p.image->code.size());
+  std::vector<uint8_t> block(p.block.data(), p.block.data() + ErrorBlock::kSize);
 
   // A larger program in between leaves nothing behind.
   std::string larger = std::string(kProgram) + "DIM B(5)\nZ = 2\nPRINT \"more\"\nLOCAL W\n";
-  compileWithOutputs(h, "AGAIN", larger);
-  Outputs second = compileWithOutputs(h, "AGAIN", kProgram);
+  compileWithOutputs(p, "AGAIN", larger);
+  Outputs second = compileWithOutputs(p, "AGAIN", kProgram);
   EXPECT_EQ(second.listing, first.listing);
   EXPECT_EQ(second.dump, first.dump);
-  ASSERT_EQ(h.image->code.size(), code.size());
-  EXPECT_EQ(std::memcmp(h.image->code.data(), code.data(), code.size() * sizeof(PcodeInstruction)), 0);
-  EXPECT_EQ(std::memcmp(h.block.data(), block.data(), block.size()), 0);
+  ASSERT_EQ(p.image->code.size(), code.size());
+  EXPECT_EQ(std::memcmp(p.image->code.data(), code.data(), code.size() * sizeof(PcodeInstruction)), 0);
+  EXPECT_EQ(std::memcmp(p.block.data(), block.data(), block.size()), 0);
 }
 
 TEST(OutputFiles, AFailedCompileWritesNoDumpAndNoFinalListing) {
-  Harness h;
-  h.c->options.codeDumpRequested = true;
-  Outputs out = compileWithOutputs(h, "FAILED", "$l3\nX = 1\nDIM A()\nY = 2\n");
+  Program p;
+  p.c->options.codeDumpRequested = true;
+  Outputs out = compileWithOutputs(p, "FAILED", "$l3\nX = 1\nDIM A()\nY = 2\n");
   EXPECT_EQ(out.listing,
             "\n"
             "\nX = 1"
             "\n   1: xSTO\tt:1 r:0\t 8191 (1)"
-            "\n   2:  LOD\tt:3 r:0\t 4 (0)"
+            "\n   2:  ITO\tt:3 r:0\t 0 (0)"
+            "\n   3:  LOD\tt:3 r:0\t 4 (0)"
             "\nDIM A()"
             "\nY = 2"
             "\nentryindex = 1");
@@ -120,57 +118,67 @@ TEST(OutputFiles, AFailedCompileWritesNoDumpAndNoFinalListing) {
 }
 
 TEST(OutputFiles, ListingLevels) {
-  Harness h;
-  Outputs out = compileWithOutputs(h, "LEVEL1", "$l1\nX = 1 ' one\n");
+  Program p;
+  Outputs out = compileWithOutputs(p, "LEVEL1", "$l1\nX = 1 ' one\n");
   EXPECT_EQ(out.listing, "\n\nX = 1 ' one\nentryindex = 1");
   EXPECT_FALSE(out.dumpWritten) << "no dump without a request";
 
   // The level stays for the next compile: the listing is open from the start.
-  out = compileWithOutputs(h, "LEVEL1", "X = 1\n");
+  out = compileWithOutputs(p, "LEVEL1", "X = 1\n");
   EXPECT_EQ(out.listing, "\nX = 1\nentryindex = 1");
 
-  out = compileWithOutputs(h, "LEVEL2", "$l2\nX% = 1\n$l0\nY% = 2\n");
+  out = compileWithOutputs(p, "LEVEL2", "$l2\nX% = 1\n$l0\nY% = 2\n");
   EXPECT_EQ(out.listing, "\n   1: xSTO\tt:1 r:0\t 8191 (1)\n   2:  LOD\tt:1 r:0\t 4 (0)");
-  EXPECT_EQ(h.c->out.listingLevel, 0);
+  EXPECT_EQ(p.c->out.listingLevel, 0);
 
   // Raising the level keeps what the listing holds so far.
-  out = compileWithOutputs(h, "RAISED", "$l1\nX = 1\n$l3\nY% = 2\n");
+  out = compileWithOutputs(p, "RAISED", "$l1\nX = 1\n$l3\nY% = 2\n");
   EXPECT_EQ(out.listing,
             "\n\nX = 1\n\nY% = 2"
-            "\n   3: xSTO\tt:1 r:0\t 8190 (2)\n   4:  LOD\tt:1 r:0\t 6 (0)"
-            "\n   5:  STOP\tt:0 r:0\t 0 (0)\n   6:  ERR\tt:0 r:0\t 0 (0)"
-            "\n   0: NOP\tt:0 r:0\t 0 \n   1: STO\tt:1 r:0\t 8191 \n   2: LOD\tt:3 r:0\t 4 "
-            "\n   3: STO\tt:1 r:0\t 8190 \n   4: LOD\tt:1 r:0\t 6 \n   5: STOP\tt:0 r:0\t 0 "
+            "\n   4: xSTO\tt:1 r:0\t 8190 (2)\n   5:  LOD\tt:1 r:0\t 6 (0)"
+            "\n   6:  STOP\tt:1 r:0\t 0 (0)\n   7:  ERR\tt:0 r:0\t 0 (0)"
+            "\n   0: NOP\tt:0 r:0\t 0 \n   1: STO\tt:1 r:0\t 8191 \n   2: ITO\tt:3 r:0\t 0 "
+            "\n   3: LOD\tt:3 r:0\t 4 \n   4: STO\tt:1 r:0\t 8190 \n   5: LOD\tt:1 r:0\t 6 "
+            "\n   6: STOP\tt:1 r:0\t 0 "
             "\nentryindex = 1");
 }
 
 TEST(OutputFiles, FilesThatCannotBeWrittenDoNotBreakTheCompile) {
-  Harness h;
-  h.c->options.codeDumpRequested = true;
-  h.c->options.programName = testing::outputFolder() + "/no/such/folder/PROG";
-  h.compile(kProgram);
-  EXPECT_TRUE(h.errors().empty());
-  EXPECT_FALSE(h.c->out.listing.isOpen());
-  EXPECT_EQ(h.c->driver.entryPoint, 4);
+  Program p;
+  p.c->options.codeDumpRequested = true;
+  p.c->options.programName = testing::outputFolder() + "/no/such/folder/PROG";
+  p.compileAgain(kProgram);
+  EXPECT_TRUE(p.errors().empty());
+  EXPECT_FALSE(p.c->out.listing.isOpen());
+  EXPECT_EQ(p.c->driver.entryPoint, 5);
   EXPECT_FALSE(std::filesystem::exists(testing::outputFolder() + "/no"));
 }
 
+// Words print as the 16-bit machine printed them: the frame size -4 and
+// the constant 40000 (-25536) signed in the listing, unsigned hexadecimal in
+// the dump.
 TEST(OutputFiles, NumbersPrintAsSixteenBitWords) {
-  Harness h;
-  std::string stem = testing::outputFolder() + "/WORDS";
-  h.c->options.programName = stem;
-  h.c->options.codeDumpRequested = true;
-  h.c->out.listingLevel = 2;
-  h.begin("");
-  emit(*h.c, OP_STO, S_INT_CONST, "-1");
-  emit(*h.c, OP_SP, 0, {}, 0xFFFC);
-  closeOutputFiles(*h.c);
-  EXPECT_EQ(readFile(stem + ".lst"),
-            "\n   0:  NOP\tt:0 r:0\t 0 (0)"
-            "\n   1:  STO\tt:1 r:0\t 8191 (-1)"
-            "\n   2:  SP\tt:0 r:0\t -4 (0)"
-            "\nentryindex = -1");
-  EXPECT_EQ(readFile(stem + ".cod"), "1fff=ffff:0\n");
+  Program p;
+  p.c->options.codeDumpRequested = true;
+  Outputs out = compileWithOutputs(p, "WORDS", "$l2\nSUBROUTINE S\nLOCAL A#\nENDSUB\nX% = 40000\n");
+  ASSERT_TRUE(p.succeeded()) << ::testing::PrintToString(p.errors());
+  EXPECT_NE(out.listing.find("\n   1: SP\tt:0 r:0\t -4 "), std::string::npos) << out.listing;
+  EXPECT_NE(out.listing.find("\n   4: xSTO\tt:1 r:0\t 8191 (-25536)"), std::string::npos) << out.listing;
+  EXPECT_EQ(out.dump.rfind("1fff=9c40:0\n#\n", 0), 0u) << out.dump;
+  EXPECT_NE(out.dump.find("\n31,0,0,fffc\n"), std::string::npos) << out.dump;
+}
+
+// The whole dump of PRINT 1: its constant word, no symbol entries, NOP, the
+// chained item PRO, the new line and the final STOP with the current type,
+// the entry point, the empty event and array tables, no string constants.
+TEST(OutputFiles, TheDumpOfPrint1) {
+  Program p;
+  p.c->options.codeDumpRequested = true;
+  Outputs out = compileWithOutputs(p, "PRINT1", "PRINT 1\n");
+  EXPECT_EQ(out.dump,
+            "1fff=1:0\n#\n#,0,0,0,0,0\n"
+            "15,0,0,0\n130,1,0,1fff\n144,1,0,3c\n16,1,0,13c\n37,1,0,0\n"
+            "0,0,0,1\n0,0,0,0\n0,0,0,0\n\x01\x1a");
 }
 
 }  // namespace

@@ -11,12 +11,13 @@
 
 namespace corvane::compiler::testing {
 
-Program::Program(std::string text, bool lineNumbers)
-    : image(std::make_unique<ProgramImage>()), c(std::make_unique<Compiler>(*image, block)),
-      source(std::move(text)) {
+Program::Program() : image(std::make_unique<ProgramImage>()), c(std::make_unique<Compiler>(*image, block)) {
   c->options.programName = outputFolder() + "/PROGRAM";
+}
+
+Program::Program(std::string text, bool lineNumbers) : Program() {
   c->options.lineNumbers = lineNumbers;
-  compileProgram(*c, reinterpret_cast<const uint8_t*>(source.data()), source.size());
+  compileAgain(std::move(text));
 }
 
 void Program::compileAgain(std::string text) {
@@ -33,6 +34,12 @@ std::vector<std::string> Program::errors() const {
     out.push_back(std::to_string(e.line) + ":" + std::to_string(e.column) + " " + std::to_string(e.number) + "/" +
                   std::to_string(e.severity));
   }
+  return out;
+}
+
+std::vector<int> Program::errorNumbers() const {
+  std::vector<int> out;
+  for (int k = 0; k < block.count(); ++k) out.push_back(block.entry(k).number);
   return out;
 }
 

@@ -16,15 +16,19 @@
 namespace corvane::compiler::testing {
 
 struct Program {
+  // A compiler with nothing compiled yet: set c->options, then compileAgain.
+  Program();
   // Compiles `text`; output files go to this process's test folder.
   explicit Program(std::string text, bool lineNumbers = false);
-  // Compiles another text with the same compiler, image and error block.
+  // Compiles (another) text with the same compiler, image and error block.
   void compileAgain(std::string text);
 
   bool succeeded() const;
   // The error list, one entry a string: "line:column number/severity"
   // (the column 0-based, as the block holds it).
   std::vector<std::string> errors() const;
+  // The error numbers alone.
+  std::vector<int> errorNumbers() const;
   // Instructions [from, to) (to = -1: up to the end mark), each as
   // "xMNEMONIC t:T r:R OPERAND" ('x' only on chained instructions, the
   // operand signed).

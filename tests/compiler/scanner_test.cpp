@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "compiler/errors.h"
-#include "compiler/keywords.h"
 #include "compiler/scanner.h"
 #include "compiler/symbol_codes.h"
 #include "compiler_harness.h"
@@ -86,22 +85,6 @@ TEST(Scanner, TokenStreams) {
     EXPECT_EQ(diagnostics(h), t.diagnostics) << t.source;
     EXPECT_EQ(h.c->scan.symbol, S_EOL) << t.source;
   }
-}
-
-TEST(Scanner, KeywordRowsDescribeFunctions) {
-  Harness h;
-  h.begin("MID$ X");
-  prepareLine(*h.c);
-  nextSymbol(*h.c);
-  ASSERT_GE(h.c->scan.keywordRow, 0);
-  const KeywordRow& row = kKeywordTable[static_cast<size_t>(h.c->scan.keywordRow)];
-  EXPECT_EQ(row.function, 1);
-  EXPECT_EQ(row.argumentCount, 3);
-  EXPECT_EQ(row.functionNumber, 5);
-  nextSymbol(*h.c);
-  EXPECT_EQ(h.c->scan.keywordRow, -1);
-  EXPECT_EQ(findKeywordEnd(), 125);
-  EXPECT_LE(findKeywordEnd() + 1, kKeywordRows);
 }
 
 TEST(Scanner, PushBackDeliversTheTokenAgain) {

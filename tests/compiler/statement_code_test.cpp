@@ -108,28 +108,29 @@ const std::string kRecord = "RECTYPE T\nRECVAR N$ 3, K%\nENDREC\nRECORD T R\n";
 
 TEST(StatementCode, Output) {
   expectCode("", {
+      // The new line carries the type left current: the last item's.
       {"PRINT", {"PRO t:0 60/1"}},
-      {"? 1", {"xSTO t:1 =1", "xPRO t:1 60/0", "PRO t:0 60/1"}},
+      {"? 1", {"xSTO t:1 =1", "xPRO t:1 60/0", "PRO t:1 60/1"}},
       // ';' joins without a zone; a separator at the end leaves the line open.
       {"PRINT \"a\";", {"xSTO t:10 \"a\"", "PRO t:6 60/0"}},
       {"PRINT \"a\",\"b\"",
-       {"xSTO t:10 \"a\"", "xPRO t:6 60/0", "xPRO t:0 60/2", "xSTO t:10 \"b\"", "xPRO t:6 60/0", "PRO t:0 60/1"}},
-      {"PRINT A; B%", {"xSTO t:3 A", "xPRO t:3 60/0", "xSTO t:1 B%", "xPRO t:1 60/0", "PRO t:0 60/1"}},
+       {"xSTO t:10 \"a\"", "xPRO t:6 60/0", "xPRO t:0 60/2", "xSTO t:10 \"b\"", "xPRO t:6 60/0", "PRO t:6 60/1"}},
+      {"PRINT A; B%", {"xSTO t:3 A", "xPRO t:3 60/0", "xSTO t:1 B%", "xPRO t:1 60/0", "PRO t:1 60/1"}},
       {"PRINT ,A,", {"xPRO t:0 60/2", "xSTO t:3 A", "xPRO t:3 60/0", "PRO t:0 60/2"}},
-      {"PRINT A$ + \"x\"", {"xSTO t:6 A$", "xSTO t:10 \"x\"", "xCAT t:6 0", "xPRO t:6 60/0", "PRO t:0 60/1"}},
-      {"LPRINT X#", {"xSTO t:4 X#", "xPRO t:4 61/0", "PRO t:0 61/1"}},
+      {"PRINT A$ + \"x\"", {"xSTO t:6 A$", "xSTO t:10 \"x\"", "xCAT t:6 0", "xPRO t:6 60/0", "PRO t:6 60/1"}},
+      {"LPRINT X#", {"xSTO t:4 X#", "xPRO t:4 61/0", "PRO t:4 61/1"}},
       // WRITE writes its separators, ';' too.
       {"WRITE #1, A; B",
        {"xSTO t:1 =1", "xPRO t:0 80/3", "xSTO t:3 A", "xPRO t:3 80/0", "xPRO t:0 80/2", "xSTO t:3 B",
-        "xPRO t:3 80/0", "PRO t:0 80/1"}},
+        "xPRO t:3 80/0", "PRO t:3 80/1"}},
       // With '#' PRINT and LPRINT are procedure 81.
       {"LPRINT #N%, \"x\";", {"xSTO t:1 N%", "xPRO t:0 81/3", "xSTO t:10 \"x\"", "PRO t:6 81/0"}},
       {"PRINT #1", {"xSTO t:1 =1", "xPRO t:0 81/3", "PRO t:0 81/1"}},
       {"PRINT #1,", {"xSTO t:1 =1", "xPRO t:0 81/3", "PRO t:0 81/1"}},
       {"PRINT USING \"##.##\"; X",
-       {"xSTO t:10 \"##.##\"", "xPRO t:6 60/103", "xSTO t:3 X", "xPRO t:3 60/0", "PRO t:0 60/1"}},
+       {"xSTO t:10 \"##.##\"", "xPRO t:6 60/103", "xSTO t:3 X", "xPRO t:3 60/0", "PRO t:3 60/1"}},
       {"PRINT X; USING F$", {"xSTO t:3 X", "xPRO t:3 60/0", "xSTO t:6 F$", "PRO t:6 60/103"}},
-      {"PRINT 1 : PRINT", {"xSTO t:1 =1", "xPRO t:1 60/0", "PRO t:0 60/1", "PRO t:0 60/1"}},
+      {"PRINT 1 : PRINT", {"xSTO t:1 =1", "xPRO t:1 60/0", "PRO t:1 60/1", "PRO t:1 60/1"}},
   });
 }
 

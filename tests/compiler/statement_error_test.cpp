@@ -53,9 +53,10 @@ TEST(StatementErrors, InputAndFiles) {
       {"INPUT \"x\", 0, 5", {"1:14 2080/2"}},
       {"SUBROUTINE S\nENDSUB\nINPUT \"x\", 0, S", {"3:14 2108/2"}},
       {"SUBROUTINE S(A$)\nINPUT \"x\", 0, A$\nENDSUB", {"2:14 2720/2"}},
-      // Only the keyboard form is refused after a DIALOG.
-      {"SUBROUTINE D\nDIALOG\nINPUT \"x\", 0, A\nENDSUB", {"3:0 2230/2"}},
-      {"SUBROUTINE D\nDIALOG\nLINE INPUT #1, A$\nLINE INPUT \"x\", 0, A$\nENDSUB", {"4:5 2230/2"}},
+      // Only the keyboard form is refused after a DIALOG, at the symbol
+      // after INPUT.
+      {"SUBROUTINE D\nDIALOG\nINPUT \"x\", 0, A\nENDSUB", {"3:6 2230/2"}},
+      {"SUBROUTINE D\nDIALOG\nLINE INPUT #1, A$\nLINE INPUT \"x\", 0, A$\nENDSUB", {"4:11 2230/2"}},
       {"INPUT #1, A B", {"1:12 2094/2"}},
       {kRecord + "INPUT \"x\", 0, R", {"5:14 2632/2"}},
       {"OPEN F$, #1, \"x\"", {"1:5 2801/2"}},

@@ -10,65 +10,65 @@
 #include "compiler/symbol_codes.h"
 #include "compiler/symbols.h"
 #include "compiler_harness.h"
+#include "program.h"
 
 namespace corvane::compiler {
 namespace {
 
 using testing::Harness;
+using testing::Program;
 
-// Declares each name of the line as a variable, as a first use would.
-void declareNames(Harness& h, const char* line) {
-  h.begin(line);
-  prepareLine(*h.c);
-  while (nextSymbol(*h.c) == 0) lookupVariable(*h.c, 0);
+int find(const Program& p, std::string_view name) {
+  for (int i = 0; i < SymbolTable::kEntries; ++i) {
+    if (entryNameIs(p.image->symbols.entries[static_cast<size_t>(i)], name)) return i;
+  }
+  return -1;
 }
+const SymbolEntry& at(const Program& p, int index) { return p.image->symbols.entries[static_cast<size_t>(index)]; }
 
+// Variables take words in the order of their first use.
 TEST(Storage, VariablesAllocateUpwardFromWord4) {
-  Harness h;
-  declareNames(h, "I% R D# S$ L&");
-  EXPECT_EQ(h.entry(h.find("I%")).address, 4);
-  EXPECT_EQ(h.entry(h.find("R")).address, 5);
-  EXPECT_EQ(h.entry(h.find("D#")).address, 7);
-  EXPECT_EQ(h.entry(h.find("S$")).address, 11);
-  EXPECT_EQ(h.entry(h.find("L&")).address, 12);
-  EXPECT_EQ(h.image->lastVariableWord, 13);
+  Program p("PRINT I%, R, D#, S$, L&\n");
+  ASSERT_TRUE(p.succeeded());
+  EXPECT_EQ(p.address("I%"), 4);
+  EXPECT_EQ(p.address("R"), 5);
+  EXPECT_EQ(p.address("D#"), 7);
+  EXPECT_EQ(p.address("S$"), 11);
+  EXPECT_EQ(p.address("L&"), 12);
+  EXPECT_EQ(p.image->lastVariableWord, 13);
   // a and A are one name; A%, A and A$ are three.
-  declareNames(h, "a A A% A$");
-  EXPECT_EQ(h.image->symbols.lastGlobal, 2);
+  p.compileAgain("PRINT a, A, A%, A$\n");
+  EXPECT_EQ(p.image->symbols.lastGlobal, 2);
 }
 
 TEST(Storage, ConstantsAllocateDownwardFrom8191) {
-  Harness h;
-  h.begin("");
-  int32_t i = emit(*h.c, OP_STO, S_INT_CONST, "7");
-  EXPECT_EQ(h.image->code[static_cast<uint32_t>(i)].operand(), 8191);
-  h.begin("");
-  i = emit(*h.c, OP_STO, S_DOUBLE_CONST, "1D0");
-  EXPECT_EQ(h.image->code[static_cast<uint32_t>(i)].operand(), 8188);
-  EXPECT_EQ(h.image->data.doubleValue(8188), 1.0);
+  Program p("X% = 7\nY# = 1D0\n");
+  ASSERT_TRUE(p.succeeded());
+  EXPECT_EQ(p.code(1, 5), (std::vector<std::string>{"xSTO t:1 r:0 8191", "LOD t:1 r:0 4", "xSTO t:4 r:0 8187",
+                                                    "LOD t:4 r:0 5"}));
+  EXPECT_EQ(p.image->data.doubleValue(8187), 1.0);
 }
 
 TEST(Storage, ArrayDescriptorsAndArrayTable) {
-  Harness h;
-  h.compile("DIM A(10), B(2,3)\nDIM C$(4)\nX% = 1");
-  ASSERT_TRUE(h.errors().empty());
-  const DataArea& d = h.image->data;
-  const SymbolEntry& a = h.entry(h.find("A"));
-  const SymbolEntry& b = h.entry(h.find("B"));
+  Program p("DIM A(10), B(2,3)\nDIM C$(4)\nX% = 1");
+  ASSERT_TRUE(p.errors().empty());
+  const DataArea& d = p.image->data;
+  const SymbolEntry& a = p.entry("A");
+  const SymbolEntry& b = p.entry("B");
   EXPECT_EQ(a.count, 1);
   EXPECT_EQ(a.address, 8188);
   EXPECT_EQ(std::vector<int>({d[8188], d[8189], d[8190], d[8191]}), std::vector<int>({0, 1, 2, 10}));
   EXPECT_EQ(b.count, 2);
   EXPECT_EQ(b.address, 8183);
   EXPECT_EQ(std::vector<int>({d[8183], d[8184], d[8185], d[8186], d[8187]}), std::vector<int>({0, 2, 2, 2, 3}));
-  const auto& table = h.image->arrays.entries();
+  const auto& table = p.image->arrays.entries();
   EXPECT_EQ(table[0].descriptor, 8188);
   EXPECT_EQ(table[0].sizeWords, 20u);
   EXPECT_EQ(table[1].descriptor, 8183);
   EXPECT_EQ(table[1].sizeWords, 12u);
   EXPECT_EQ(table[2].sizeWords, 4u) << "string elements take one word";
   // The scalar words of the array names were given back: X% is the first variable.
-  EXPECT_EQ(h.entry(h.find("X%")).address, 4);
+  EXPECT_EQ(p.address("X%"), 4);
 }
 
 TEST(Storage, DeclarationErrors) {
@@ -78,9 +78,9 @@ TEST(Storage, DeclarationErrors) {
   } cases[] = {
       {"DIM A(40000)", {3300}},
       {"DIM A%(1,1,1,1,1,1,1,1,1)", {3300}},
-      {"DIM A%(1,1,1,1,1,1,1,2)", {}},
+      {"DIM A%(1,1,1,1,1,1,1,2)\nSTOP", {}},
       {"DIM D#(100,100)", {3300}},
-      {"DIM A%(32767)", {}},
+      {"DIM A%(32767)\nSTOP", {}},
       {"DIM A()", {2082}},
       {"DIM A(N)", {2116}},
       {"DIM A 5", {2092}},
@@ -109,20 +109,18 @@ TEST(Storage, DeclarationErrors) {
       {"SUBROUTINE S\nENDSUB\nSUBROUTINE S", {2104}},
   };
   for (const Case& t : cases) {
-    Harness h;
-    h.compile(t.source);
-    EXPECT_EQ(h.errorNumbers(), t.errors) << t.source;
+    Program p(std::string(t.source) + "\n");
+    EXPECT_EQ(p.errorNumbers(), t.errors) << t.source;
   }
 }
 
 TEST(Storage, RecordLayoutsWithFillers) {
-  Harness h;
-  h.compile(
+  Program p(
       "RECTYPE T\nRECVAR A$ 3, B%, N 8:2, M\nENDREC\n"
       "RECTYPE U\nRECVAR S$ 3\nENDREC\n"
       "RECORD T R1, R2\nX% = 1");
-  ASSERT_TRUE(h.errors().empty());
-  int t = h.find("T");
+  ASSERT_TRUE(p.errors().empty());
+  int t = find(p, "T");
   ASSERT_GE(t, 0);
   // T: .A$, filler, .B%, .N, .M, end; 3 + 1 + 2 + 4 + 4 = 14 bytes.
   struct Row {
@@ -132,66 +130,65 @@ TEST(Storage, RecordLayoutsWithFillers) {
   } layout[] = {{"T", 72, 7},     {".A$", 33, 3}, {".filler", 76, 1}, {".B%", 27, 6},
                 {".N", 29, 520}, {".M", 29, 6},  {".", 75, 0}};
   for (int i = 0; i < 7; ++i) {
-    const SymbolEntry& e = h.entry(t + i);
+    const SymbolEntry& e = at(p, t + i);
     EXPECT_TRUE(entryNameIs(e, layout[i].name)) << i << " " << e.name;
     EXPECT_EQ(e.kind, layout[i].kind) << layout[i].name;
     EXPECT_EQ(e.address, layout[i].address) << layout[i].name;
   }
   int offset = -1;
-  EXPECT_EQ(findRecordField(*h.c, t, ".A$", &offset), t + 1);
+  EXPECT_EQ(findRecordField(*p.c, t, ".A$", &offset), t + 1);
   EXPECT_EQ(offset, 0);
-  EXPECT_EQ(findRecordField(*h.c, t, ".B%", &offset), t + 3);
+  EXPECT_EQ(findRecordField(*p.c, t, ".B%", &offset), t + 3);
   EXPECT_EQ(offset, 4);
-  EXPECT_EQ(findRecordField(*h.c, t, ".M", &offset), t + 5);
+  EXPECT_EQ(findRecordField(*p.c, t, ".M", &offset), t + 5);
   EXPECT_EQ(offset, 10);
-  EXPECT_EQ(findRecordField(*h.c, t, ".Z", &offset), -1);
+  EXPECT_EQ(findRecordField(*p.c, t, ".Z", &offset), -1);
 
   // U: a trailing filler, 2 words.
-  int u = h.find("U");
-  EXPECT_EQ(h.entry(u).address, 2);
-  EXPECT_EQ(h.entry(u + 2).kind, K_FILLER);
-  EXPECT_EQ(h.entry(u + 3).kind, K_RECORD_END);
+  int u = find(p, "U");
+  EXPECT_EQ(at(p, u).address, 2);
+  EXPECT_EQ(at(p, u + 2).kind, K_FILLER);
+  EXPECT_EQ(at(p, u + 3).kind, K_RECORD_END);
 
   // Record variables: the record's words, then a link to the type.
-  int r1 = h.find("R1");
-  int r2 = h.find("R2");
-  EXPECT_EQ(h.entry(r1).kind, K_RECORD_VAR);
-  EXPECT_EQ(h.entry(r2).address - h.entry(r1).address, 7);
-  EXPECT_EQ(h.entry(r1 + 1).kind, K_TYPE_LINK);
-  EXPECT_EQ(h.entry(r1 + 1).cls, CL_RECORD_TYPE);
-  EXPECT_EQ(recordTypeOf(*h.c, r1), t);
-  EXPECT_EQ(recordTypeOf(*h.c, r2), t);
-  EXPECT_EQ(h.entry(h.find("X%")).address, h.entry(r2).address + 7);
+  int r1 = find(p, "R1");
+  int r2 = find(p, "R2");
+  EXPECT_EQ(at(p, r1).kind, K_RECORD_VAR);
+  EXPECT_EQ(at(p, r2).address - at(p, r1).address, 7);
+  EXPECT_EQ(at(p, r1 + 1).kind, K_TYPE_LINK);
+  EXPECT_EQ(at(p, r1 + 1).cls, CL_RECORD_TYPE);
+  EXPECT_EQ(recordTypeOf(*p.c, r1), t);
+  EXPECT_EQ(recordTypeOf(*p.c, r2), t);
+  EXPECT_EQ(at(p, find(p, "X%")).address, at(p, r2).address + 7);
 }
 
 TEST(Storage, RecordOfAMissingTypeLeavesNoEntry) {
-  Harness h;
-  h.compile("RECORD NOPE R");
-  EXPECT_EQ(h.image->symbols.lastGlobal, -1);
+  Program p("RECORD NOPE R");
+  EXPECT_EQ(p.image->symbols.lastGlobal, -1);
 }
 
 TEST(Storage, ParameterAndLocalFrameOffsets) {
-  Harness h;
-  h.compile(
+  Program p(
       "SUBROUTINE S(P%, B#, VAR C, D$)\n"
       "LOCAL X%, Y#\n"
       "LOCAL T$, U\n"
-      "ENDSUB\n");
-  ASSERT_TRUE(h.errors().empty());
-  int s = h.find("S");
+      "ENDSUB\n"
+      "STOP\n");
+  ASSERT_TRUE(p.errors().empty());
+  int s = find(p, "S");
   ASSERT_GE(s, 0);
-  EXPECT_EQ(h.entry(s).count, 4);
-  EXPECT_EQ(h.c->flow.parameterWords, 7);
+  EXPECT_EQ(at(p, s).count, 4);
+  EXPECT_EQ(p.c->flow.parameterWords, 7);
   // The last parameter lies at offset 2, the first highest.
-  EXPECT_EQ(h.entry(s + 1).address, 8);
-  EXPECT_EQ(h.entry(s + 2).address, 4);
-  EXPECT_EQ(h.entry(s + 3).address, 3);
-  EXPECT_EQ(h.entry(s + 3).cls, CL_REF_PARAM);
-  EXPECT_EQ(h.entry(s + 4).address, 2);
-  EXPECT_EQ(h.entry(s + 5).kind, K_PARAMS_END);
+  EXPECT_EQ(at(p, s + 1).address, 8);
+  EXPECT_EQ(at(p, s + 2).address, 4);
+  EXPECT_EQ(at(p, s + 3).address, 3);
+  EXPECT_EQ(at(p, s + 3).cls, CL_REF_PARAM);
+  EXPECT_EQ(at(p, s + 4).address, 2);
+  EXPECT_EQ(at(p, s + 5).kind, K_PARAMS_END);
   // Locals below the frame pointer, in the local part; a first string name
   // makes the statement STATIC (class 5, variable words of their own).
-  const auto& entries = h.image->symbols.entries;
+  const auto& entries = p.image->symbols.entries;
   EXPECT_TRUE(entryNameIs(entries[299], "X%"));
   EXPECT_EQ(entries[299].cls, CL_LOCAL);
   EXPECT_EQ(entries[299].address, -1);
@@ -200,8 +197,8 @@ TEST(Storage, ParameterAndLocalFrameOffsets) {
   EXPECT_EQ(entries[297].cls, CL_STATIC);
   EXPECT_EQ(entries[296].cls, CL_STATIC);
   EXPECT_GT(entries[296].address, entries[297].address);
-  EXPECT_EQ(h.c->flow.frameCounter, -5);
-  EXPECT_EQ(h.image->code[static_cast<uint32_t>(h.c->emit.subroutineCodeStart)].operand(), 0xFFFB);
+  EXPECT_EQ(p.c->flow.frameCounter, -5);
+  EXPECT_EQ(p.image->code[static_cast<uint32_t>(p.c->emit.subroutineCodeStart)].operand(), 0xFFFB);
 }
 
 TEST(Storage, LocalsShadowGlobalsInsideTheirSubroutine) {
@@ -228,49 +225,39 @@ TEST(Storage, LocalsShadowGlobalsInsideTheirSubroutine) {
 }
 
 TEST(Storage, TheSymbolTableHolds300Names) {
-  Harness h;
-  h.begin("");
-  Compiler& c = *h.c;
-  c.scan.symbol = S_INT_NAME;
-  for (int i = 0; i < 300; ++i) {
-    std::snprintf(c.scan.token.data(), c.scan.token.size(), "V%d%%", i);
-    ASSERT_EQ(lookupVariable(c, 0), i);
-  }
-  EXPECT_TRUE(h.errors().empty());
-  std::snprintf(c.scan.token.data(), c.scan.token.size(), "W%%");
-  EXPECT_EQ(lookupVariable(c, 0), -1);
-  EXPECT_EQ(h.errorNumbers(), std::vector<int>{9000});
-  EXPECT_EQ(c.image.symbols.lastGlobal, 299);
-  closeStatementErrors(c);
-  EXPECT_FALSE(c.emit.codeGeneration);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "V" + std::to_string(i) + "% = 0\n";
+  Program p(text);
+  EXPECT_TRUE(p.errors().empty());
+  EXPECT_EQ(p.image->symbols.lastGlobal, 299);
+  p.compileAgain(text + "W% = 0\n");
+  EXPECT_EQ(p.errors(), std::vector<std::string>{"301:0 9000/3"});
+  EXPECT_EQ(p.image->symbols.lastGlobal, 299);
+  EXPECT_FALSE(p.c->emit.codeGeneration);
 }
 
 TEST(Storage, DataWordsRunOutWith9010) {
-  Harness h;
   // Arrays live in blocks of their own; records take variable words.
-  h.compile("RECTYPE T\nRECVAR S$ 16000\nENDREC\nRECORD T R, Q");
-  EXPECT_EQ(h.errorNumbers(), std::vector<int>{9010});
-  EXPECT_EQ(h.block.highestSeverity(), 3);
+  Program p("RECTYPE T\nRECVAR S$ 16000\nENDREC\nRECORD T R, Q");
+  EXPECT_EQ(p.errorNumbers(), std::vector<int>{9010});
+  EXPECT_EQ(p.block.highestSeverity(), 3);
 }
 
 TEST(Storage, TheArrayTableHolds50Arrays) {
-  Harness h;
   std::string text;
   for (int i = 0; i < 51; ++i) text += "DIM A" + std::to_string(i) + "%(1)\n";
-  h.compile(text);
-  EXPECT_EQ(h.errorNumbers(), std::vector<int>{9040});
-  EXPECT_EQ(h.errors()[0].line, 51);
+  Program p(text);
+  EXPECT_EQ(p.errors(), std::vector<std::string>{"51:10 9040/3"});
 }
 
+// After an error no data words are written: a DIM neither writes its
+// descriptor (through the 0 the allocator gives) nor sizes its array.
 TEST(Storage, DimWhileCodeGenerationIsOffTouchesNoDataWords) {
-  Harness h;
-  h.begin("DIM A(5, 6), B$(3)");
-  h.c->emit.codeGeneration = false;
-  prepareLine(*h.c);
-  h.compileLine();
-  for (uint16_t i = 0; i < 16; ++i) EXPECT_EQ(h.image->data[i], 0) << i;
-  EXPECT_EQ(h.image->arrays.entries()[0].sizeWords, 0u);
-  EXPECT_EQ(h.entry(h.find("A")).count, 2) << "the name is still declared";
+  Program p("X = (\nDIM A(5, 6), B$(3)");
+  ASSERT_FALSE(p.c->emit.codeGeneration);
+  for (uint16_t i = 0; i < 16; ++i) EXPECT_EQ(p.image->data[i], 0) << i;
+  EXPECT_EQ(p.image->arrays.entries()[0].sizeWords, 0u);
+  EXPECT_EQ(p.entry("A").count, 2) << "the name is still declared";
 }
 
 TEST(Storage, FindRecordVariableOnAnEmptyTableDesignatesNothing) {

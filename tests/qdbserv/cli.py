@@ -113,6 +113,96 @@ def main():
         expect_run(["index", "keys", d, "--date"], stdout="19800229\t1\n19991231\t5\n20000101\t3\n")
         expect_run(["index", "keys", d], stdout="2444299\t1\n2451544\t5\n2451545\t3\n")
 
+        # Options stand before or after the file; "--" ends them.
+        expect_run(["dump", "--csv", t], stdout=run("dump", t, "--csv")[1])
+        expect_run(["--stats", "read", t, "3"], stdout="Dee\t3\t0.50\t20000101\tT\n")
+        expect_run(["read", t, "3", "--stats"], stdout="Dee\t3\t0.50\t20000101\tT\n", stderr_has=["file calls"])
+        expect_run(["index", "keys", "--date", d], stdout="19800229\t1\n19991231\t5\n20000101\t3\n")
+        expect_run(["index", "find", "--stdin", x, "--read", t], stdin="Ed\n", stdout="4\tEd\t4\t\t\t\n")
+        o = os.path.join(tmp, "opts.dbf")
+        expect_run(["create", o, "TEXT:C:8"])
+        expect_run(["append", "--stdin", o], stdin="a\nb\n")
+        expect_run(["append", o, "--", "--x"])
+        expect_run(["dump", o], stdout="a\nb\n--x\n")
+        for args in [["info", o, "--csv"], ["dump", o, "--date"], ["dump", o, "--bogus"], ["append", o, "--stdin", "v"],
+                     ["index", "find", x, "--stdin", "--read"], ["index", "create", "--date", x, "K", "C", "5"]]:
+            expect_run(args, status=2, stderr_has=["corvane-db:"])
+
+        # Tables as other tools write them.
+        def table_bytes(path):
+            with open(path, "rb") as f:
+                return bytearray(f.read())
+
+        def write_bytes(path, b):
+            with open(path, "wb") as f:
+                f.write(bytes(b))
+
+        # The year byte: 1900 + the byte, whatever it is.
+        y = os.path.join(tmp, "year.dbf")
+        expect_run(["create", y, "A:C:1"])
+        for byte, year in [(0, "1900"), (125, "2025"), (255, "2155")]:
+            b = table_bytes(y)
+            b[1:4] = bytes([byte, 2, 28])
+            write_bytes(y, b)
+            check("info year %d" % byte, run("info", y)[1].splitlines()[2] == "updated: %s-02-28" % year,
+                  run("info", y)[1])
+
+        # An 11-character name without a NUL is shown whole.
+        e = os.path.join(tmp, "eleven.dbf")
+        expect_run(["create", e, "SHORT:C:3", "B:C:1"])
+        b = table_bytes(e)
+        b[32:43] = b"ABCDEFGHIJK"
+        write_bytes(e, b)
+        expect_run(["append", e, "xyz", "q"])
+        check("info eleven", run("info", e)[1].splitlines()[7:] == ["ABCDEFGHIJK\tC\t3\t0", "B\tC\t1\t0"],
+              run("info", e)[1])
+        expect_run(["dump", e, "--csv"], stdout="deleted,ABCDEFGHIJK,B\r\n,xyz,q\r\n")
+
+        # F (floating numeric) fields take numbers as N fields do.
+        fl = os.path.join(tmp, "float.dbf")
+        expect_run(["create", fl, "X:N:8:2", "NAME:C:2"])
+        b = table_bytes(fl)
+        b[32 + 11] = ord("F")
+        write_bytes(fl, b)
+        expect_run(["append", fl, "-3.5", "ab"])
+        expect_run(["append", fl, "12", ""])
+        expect_run(["append", fl, "many", ""], status=1, stderr_has=["X", "F(8,2)"])
+        check("F field bytes", table_bytes(fl)[32 * 3 + 2:] == b" " + b"   -3.50ab" + b" " + b"   12.00  " + b"\x1a", table_bytes(fl))
+        expect_run(["dump", fl], stdout="-3.50\tab\n12.00\t\n")
+        expect_run(["info", fl], stdout=None)
+        check("info F", run("info", fl)[1].splitlines()[7] == "X\tF\t8\t2", run("info", fl)[1])
+
+        # A header length that does not fit the descriptors is refused, and
+        # nothing is written through it.
+        h = os.path.join(tmp, "header.dbf")
+        expect_run(["create", h, "NAME:C:4"])
+        expect_run(["append", h, "--stdin"], stdin="one\ntwo\n")
+        for length in [0, 32, 64, 97]:
+            b = table_bytes(h)
+            b[8:10] = length.to_bytes(2, "little")
+            write_bytes(h, b)
+            for args in [["dump", h], ["append", h, "new"], ["delete", h, "1"]]:
+                expect_run(args, status=1, stderr_has=["result 2", "extended code 207", "header length"])
+            check("header length %d: file unchanged" % length, table_bytes(h) == b)
+
+        # More fields than the engine takes.
+        m = os.path.join(tmp, "many.dbf")
+        n = 282
+        b = bytearray(32 * (n + 1) + 3)
+        b[0] = 3
+        b[8:10] = (32 * (n + 1) + 2).to_bytes(2, "little")
+        b[10:12] = (n + 1).to_bytes(2, "little")
+        for i in range(n):
+            d = 32 + 32 * i
+            name = b"F%d" % i
+            b[d:d + len(name)] = name
+            b[d + 11] = ord("C")
+            b[d + 16] = 1
+        b[32 * (n + 1)] = 0x0D
+        b[-1] = 0x1A
+        write_bytes(m, b)
+        expect_run(["info", m], status=1, stderr_has=["result 1", "extended code 208", "more fields than the engine"])
+
         # The statistics option reports the library's file calls.
         code, _, err = run("--stats", "index", "find", x, "--stdin", stdin="Ann\n" * 100)
         check("--stats", code == 0 and "library file calls:" in err, err)

@@ -78,15 +78,16 @@ class Exports : public testing::Test {
 };
 
 TEST_F(Exports, TableHoldsEveryExportUnderItsNumber) {
-  const char* names[] = {nullptr,     "WEP",      "QDBICREAT", "QDBCREAT", "QDBIOPEN", "QDBOPEN",  "QDBICLOSE",
-                         "QDBCLOSE",  "QDBREWIND", "QDBFWD",   "QDBNKEY",  "QDBPKEY",  "QDBTKEY",  "QDBPUTRK",
-                         "QDBPUTR",   "QDBGETRK", "QDBGETR",   "QDBDELETE", "QDBAKEY", "QDBRMVKEY", "QDBGETF",
-                         "QDBKEXPR",  "QDBATOFLD", "QDBFLDTOA", "QDBATOKEY", "QDBKEYTOA", "QDBSIZE", "QDBDATETOKEY"};
-  static_assert(sizeof names / sizeof names[0] == QDB_EXPORT_COUNT);
   ASSERT_EQ(api().table->count, static_cast<uint32_t>(QDB_EXPORT_COUNT));
   EXPECT_EQ(api().table->proc[0], nullptr);
-  for (int n = 1; n < QDB_EXPORT_COUNT; ++n)
-    EXPECT_EQ(reinterpret_cast<void*>(api().table->proc[n]), dlsym(api().handle, names[n])) << names[n];
+  int listed = 0;
+#define QDB_CHECK_ENTRY(number, name, type)                                                     \
+  ++listed;                                                                                     \
+  EXPECT_NE(dlsym(api().handle, #name), nullptr) << #name;                                      \
+  EXPECT_EQ(reinterpret_cast<void*>(api().table->proc[number]), dlsym(api().handle, #name)) << #name;
+  QDB_EXPORT_LIST(QDB_CHECK_ENTRY)
+#undef QDB_CHECK_ENTRY
+  EXPECT_EQ(listed, QDB_EXPORT_COUNT - 1);
 }
 
 TEST_F(Exports, WepIsItsOwn) {
@@ -219,6 +220,38 @@ TEST_F(Exports, KeyedWriteAndRead) {
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(QDB(QDBGETR, QdbGetRFn)(table, 3, data, &deleted), packed(3, 401));
   EXPECT_EQ(QDB(QDBPUTR, QdbPutRFn)(table, 5, data), packed(3, 501));
+  EXPECT_EQ(QDB(QDBCLOSE, QdbHandleFn)(table), 0u);
+  EXPECT_EQ(QDB(QDBICLOSE, QdbHandleFn)(index), 0u);
+}
+
+TEST_F(Exports, ElevenCharacterNamesWholeThroughFnameCutThroughGetf) {
+  uint16_t table = 0, index = 0;
+  openPair(&table, &index);
+  ASSERT_EQ(QDB(QDBCLOSE, QdbHandleFn)(table), 0u);
+  {
+    // Another tool's name: all 11 bytes, no NUL.
+    std::FILE* f = std::fopen(path("t.dbf").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 32, SEEK_SET);
+    std::fwrite("ABCDEFGHIJK", 1, 11, f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(QDB(QDBOPEN, QdbOpenFn)(path("t.dbf").c_str(), &table), 0u);
+  QdbFieldDesc fields[50];
+  std::memset(fields, 0x55, sizeof fields);
+  uint8_t count = 0;
+  ASSERT_EQ(QDB(QDBGETF, QdbGetFFn)(table, nullptr, nullptr, nullptr, nullptr, &count, fields), 0u);
+  EXPECT_EQ(std::string(fields[0].name, sizeof fields[0].name), std::string("ABCDEFGHIJ\0", 11));
+  EXPECT_EQ(fields[0].type, 'C');
+  auto fname = QDB(QDBFNAME, QdbFNameFn);
+  char name[12];
+  ASSERT_EQ(fname(table, 1, name), 0u);
+  EXPECT_STREQ(name, "ABCDEFGHIJK");
+  ASSERT_EQ(fname(table, 2, name), 0u);
+  EXPECT_STREQ(name, "AMT");
+  EXPECT_EQ(fname(table, 0, name), packed(1, 391));
+  EXPECT_EQ(fname(table, 3, name), packed(1, 391));
+  EXPECT_EQ(fname(index, 1, name), packed(1, 390));
   EXPECT_EQ(QDB(QDBCLOSE, QdbHandleFn)(table), 0u);
   EXPECT_EQ(QDB(QDBICLOSE, QdbHandleFn)(index), 0u);
 }

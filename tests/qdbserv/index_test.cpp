@@ -36,7 +36,7 @@ std::unique_ptr<Index> newIndex(MemoryFileSystem& fs, char type = 'N', int lengt
 std::string expectSound(Index& x) { return x.checkIntegrity(); }
 
 // The child field of the second entry of the root page.
-uint8_t* secondChild(std::vector<uint8_t>& b) { return b.data() + 512 * qdb::get32(&b[0]) + 4 + 16; }
+uint8_t* secondChild(std::vector<uint8_t>& b) { return b.data() + 512 * qdb::readLe32(&b[0]) + 4 + 16; }
 
 TEST(IndexCreate, FileLayout) {
   struct Case {
@@ -50,12 +50,12 @@ TEST(IndexCreate, FileLayout) {
     ASSERT_TRUE(Index::create(fs, "i.ndx", "NAME", c.givenLength, c.type).isOk());
     const auto& b = fs.bytes("i.ndx");
     ASSERT_EQ(b.size(), 1024u);
-    EXPECT_EQ(qdb::get32(&b[0]), 1u);
-    EXPECT_EQ(qdb::get32(&b[4]), 2u);
-    EXPECT_EQ(qdb::get16(&b[12]), c.keyLength);
-    EXPECT_EQ(qdb::get16(&b[14]), c.keysPerPage);
-    EXPECT_EQ(qdb::get16(&b[16]), c.keyType);
-    EXPECT_EQ(qdb::get16(&b[18]), c.keyLength + 8);
+    EXPECT_EQ(qdb::readLe32(&b[0]), 1u);
+    EXPECT_EQ(qdb::readLe32(&b[4]), 2u);
+    EXPECT_EQ(qdb::readLe16(&b[12]), c.keyLength);
+    EXPECT_EQ(qdb::readLe16(&b[14]), c.keysPerPage);
+    EXPECT_EQ(qdb::readLe16(&b[16]), c.keyType);
+    EXPECT_EQ(qdb::readLe16(&b[18]), c.keyLength + 8);
     EXPECT_EQ(std::string(b.begin() + 24, b.begin() + 29), std::string("NAME\0", 5));
     EXPECT_TRUE(std::all_of(b.begin() + 512, b.end(), [](uint8_t v) { return v == 0; }));
   }
@@ -145,13 +145,13 @@ TEST(IndexAdd, ThirtyTwoAscendingKeysSplitTheRoot) {
   ASSERT_TRUE(x->close().isOk());
   const auto& b = fs.bytes("i.ndx");
   ASSERT_EQ(b.size(), 4u * 512);
-  EXPECT_EQ(qdb::get32(&b[0]), 3u) << "root";
-  EXPECT_EQ(qdb::get32(&b[4]), 4u) << "next free";
+  EXPECT_EQ(qdb::readLe32(&b[0]), 3u) << "root";
+  EXPECT_EQ(qdb::readLe32(&b[4]), 4u) << "next free";
   EXPECT_EQ(b[512], 15) << "left page";
   EXPECT_EQ(b[1024], 17) << "right page";
   EXPECT_EQ(b[1536], 1) << "root count byte";
-  EXPECT_EQ(qdb::get32(&b[1536 + 4]), 1u);
-  EXPECT_EQ(qdb::get32(&b[1536 + 4 + 16]), 2u);
+  EXPECT_EQ(qdb::readLe32(&b[1536 + 4]), 1u);
+  EXPECT_EQ(qdb::readLe32(&b[1536 + 4 + 16]), 2u);
   EXPECT_EQ(qdb::getDouble(&b[1536 + 4 + 8]), 15.0);
   EXPECT_EQ(qdb::getDouble(&b[1536 + 4 + 16 + 8]), 32.0);
   x = openIndex(fs, "i.ndx");
@@ -252,8 +252,8 @@ TEST(IndexRemove, EveryKeyAndTheCursorAfterwards) {
   ASSERT_TRUE(x->close().isOk());
   const auto& b = fs.bytes("i.ndx");
   EXPECT_EQ(b.size(), 4u * 512) << "the file keeps its length";
-  EXPECT_EQ(qdb::get32(&b[0]), 1u);
-  EXPECT_EQ(qdb::get32(&b[4]), 2u);
+  EXPECT_EQ(qdb::readLe32(&b[0]), 1u);
+  EXPECT_EQ(qdb::readLe32(&b[4]), 2u);
   x = openIndex(fs, "i.ndx");
   ASSERT_TRUE(x->add(bytes(numKey(5)), 5).isOk());
   EXPECT_EQ(qdbtest::walkForward(*x).size(), 1u);
@@ -271,7 +271,7 @@ TEST(IndexClose, HeaderRewrittenOnlyWhenRootOrPagesChange) {
   x = openIndex(fs, "i.ndx");
   for (int i = 2; i <= 40; ++i) ASSERT_TRUE(x->add(bytes(numKey(i)), static_cast<uint32_t>(i)).isOk());
   ASSERT_TRUE(x->close().isOk());
-  EXPECT_EQ(qdb::get32(&fs.bytes("i.ndx")[4]), 4u);
+  EXPECT_EQ(qdb::readLe32(&fs.bytes("i.ndx")[4]), 4u);
 }
 
 TEST(IndexExpression, ReadBack) {
@@ -303,10 +303,10 @@ TEST(IndexCorrupt, BadHeadersAndPagesFail) {
       {"entry size 99", [](std::vector<uint8_t>& b) { b[18] = 99; }, Status(5, 1406), -1},
       {"keys per page 200", [](std::vector<uint8_t>& b) { b[14] = 200; }, Status(5, 1406), -1},
       {"root beyond the file", [](std::vector<uint8_t>& b) { b[0] = 200; }, Status(5, 1406), -1},
-      {"page count beyond the file", [](std::vector<uint8_t>& b) { qdb::put32(&b[4], 100000); }, Status(5, 1406), -1},
-      {"child beyond the pages", [](std::vector<uint8_t>& b) { qdb::put32(secondChild(b), 90); }, Status::ok(), 1},
-      {"child is the header", [](std::vector<uint8_t>& b) { qdb::put32(secondChild(b), 0); }, Status::ok(), 1},
-      {"cycle", [](std::vector<uint8_t>& b) { qdb::put32(secondChild(b), qdb::get32(&b[0])); }, Status::ok(), 1},
+      {"page count beyond the file", [](std::vector<uint8_t>& b) { qdb::writeLe32(&b[4], 100000); }, Status(5, 1406), -1},
+      {"child beyond the pages", [](std::vector<uint8_t>& b) { qdb::writeLe32(secondChild(b), 90); }, Status::ok(), 1},
+      {"child is the header", [](std::vector<uint8_t>& b) { qdb::writeLe32(secondChild(b), 0); }, Status::ok(), 1},
+      {"cycle", [](std::vector<uint8_t>& b) { qdb::writeLe32(secondChild(b), qdb::readLe32(&b[0])); }, Status::ok(), 1},
       {"leaf count too large", [](std::vector<uint8_t>& b) { b[1024] = 255; }, Status::ok(), 1},
   };
   for (const Case& c : cases) {

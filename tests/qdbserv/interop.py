@@ -13,18 +13,52 @@ Cases:
                     read correctly through qdbserv, and stay readable by the
                     peers after qdbserv appends to them
 
-Runs with Debian's python3 (the dbf module is python3-dbf).
+Runs with Debian's python3 (the dbf module is python3-dbf). A case whose
+peers are not installed is skipped (exit status 77) with a message naming
+them.
 """
 import datetime
+import importlib
+import importlib.util
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
 
-import dbf
-
 TOOL = None
+dbf = None  # python3-dbf, imported once it is known to be there
+
+SKIPPED = 77
+
+
+def have_python_dbf():
+    return importlib.util.find_spec("dbf") is not None
+
+
+def have_shapelib():
+    return all(shutil.which(tool) for tool in ("dbfdump", "dbfcreate", "dbfadd"))
+
+
+def have_perl_xbase():
+    if shutil.which("perl") is None:
+        return False
+    return subprocess.run(["perl", "-MXBase", "-MXBase::Index", "-e", "1"], capture_output=True).returncode == 0
+
+
+# Each peer: how to tell it is there, and the Debian package that brings it.
+PEERS = {
+    "python3-dbf": (have_python_dbf, "python3-dbf"),
+    "shapelib": (have_shapelib, "shapelib"),
+    "Perl XBase": (have_perl_xbase, "libdbd-xbase-perl"),
+}
+CASE_PEERS = {
+    "tables_to_peers": ["python3-dbf", "shapelib", "Perl XBase"],
+    "memo_to_peers": ["python3-dbf", "shapelib", "Perl XBase"],
+    "index_to_peers": ["Perl XBase"],
+    "peers_to_tables": ["python3-dbf", "shapelib", "Perl XBase"],
+}
 
 
 def run(args, stdin=None, check=True):
@@ -244,13 +278,20 @@ def case_peers_to_tables(tmp):
 
 
 def main():
-    global TOOL
+    global TOOL, dbf
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     TOOL = os.path.abspath(sys.argv[1])
     case = globals().get("case_" + sys.argv[2])
-    if case is None:
+    if case is None or sys.argv[2] not in CASE_PEERS:
         sys.exit("unknown case " + sys.argv[2])
+    missing = [p for p in CASE_PEERS[sys.argv[2]] if not PEERS[p][0]()]
+    if missing:
+        print("interop %s: skipped: %s not installed (Debian: %s)" % (
+            sys.argv[2], ", ".join(missing), " ".join(PEERS[p][1] for p in missing)))
+        sys.exit(SKIPPED)
+    if "python3-dbf" in CASE_PEERS[sys.argv[2]]:
+        dbf = importlib.import_module("dbf")
     with tempfile.TemporaryDirectory() as tmp:
         case(tmp)
     print("interop %s: passed" % sys.argv[2])

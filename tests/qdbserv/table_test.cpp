@@ -2,6 +2,7 @@
 // appends, inserts and in-place changes, and failures injected into the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -80,9 +81,9 @@ TEST(TableCreate, FileLayout) {
     const auto& b = fs.bytes("a.dbf");
     ASSERT_EQ(b.size(), c.fileSize);
     EXPECT_EQ(b[0], c.version);
-    EXPECT_EQ(qdb::get32(&b[4]), 0u);
-    EXPECT_EQ(qdb::get16(&b[8]), c.headerLength);
-    EXPECT_EQ(qdb::get16(&b[10]), c.recordLength);
+    EXPECT_EQ(qdb::readLe32(&b[4]), 0u);
+    EXPECT_EQ(qdb::readLe16(&b[8]), c.headerLength);
+    EXPECT_EQ(qdb::readLe16(&b[10]), c.recordLength);
     EXPECT_EQ(b[c.fileSize - 3], 0x0D);
     EXPECT_EQ(b[c.fileSize - 2], 0x00);
     EXPECT_EQ(b[c.fileSize - 1], 0x1A);
@@ -100,7 +101,7 @@ TEST(TableCreate, FileLayout) {
   ASSERT_TRUE(fs.exists("a.dbt"));
   const auto& memo = fs.bytes("a.dbt");
   ASSERT_EQ(memo.size(), 512u);
-  EXPECT_EQ(qdb::get32(memo.data()), 1u);
+  EXPECT_EQ(qdb::readLe32(memo.data()), 1u);
   EXPECT_FALSE(fs.exists("t.dbt"));
 }
 
@@ -152,7 +153,7 @@ TEST(TableRecords, AppendsCollectAndEndWithEofAndToday) {
   EXPECT_EQ(t->size(), 5u) << "the size counts records still in the buffer";
   EXPECT_EQ(fs.writes, writesBefore) << "nothing written before the buffer fills";
   ASSERT_TRUE(t->close().isOk());
-  EXPECT_EQ(qdb::get32(&b[4]), 5u);
+  EXPECT_EQ(qdb::readLe32(&b[4]), 5u);
   EXPECT_EQ(b.size(), 66u + 5 * 11 + 1);
   EXPECT_EQ(b.back(), 0x1A);
   uint8_t y, m, d;
@@ -265,6 +266,22 @@ TEST(TableOpen, HeaderChecks) {
       {"66 bytes", [](std::vector<uint8_t>& b) { b.resize(66); }, Status::ok()},
       {"header cut before 0x0D", [](std::vector<uint8_t>& b) { b.resize(64); }, Status(1, 203)},
       {"shorter than a header", [](std::vector<uint8_t>& b) { b.resize(20); }, Status(1, 203)},
+      // The header length must hold the descriptors and the 0x0D, and end in
+      // the terminator's 32 bytes; otherwise records would lie over them.
+      {"header length 0", [](std::vector<uint8_t>& b) { b[8] = 0; }, Status(2, 207)},
+      {"header length 32", [](std::vector<uint8_t>& b) { b[8] = 32; }, Status(2, 207)},
+      {"no room for the 0x0D", [](std::vector<uint8_t>& b) { b[8] = 64; }, Status(2, 207)},
+      {"padded within the terminator's 32 bytes",
+       [](std::vector<uint8_t>& b) { b[8] = 96; b.resize(97); b[96] = 0x1A; }, Status::ok()},
+      {"one byte beyond them", [](std::vector<uint8_t>& b) { b[8] = 97; b.resize(98); b[97] = 0x1A; },
+       Status(2, 207)},
+      {"0x0D after a descriptor the length does not count",
+       [](std::vector<uint8_t>& b) {
+         b.resize(99);
+         std::copy(b.begin() + 32, b.begin() + 64, b.begin() + 64);
+         b[96] = 0x0D, b[97] = 0, b[98] = 0x1A;
+       },
+       Status(2, 207)},
   };
   for (const Case& c : cases) {
     MemoryFileSystem fs;
@@ -279,6 +296,59 @@ TEST(TableOpen, HeaderChecks) {
   MemoryFileSystem fs;
   std::unique_ptr<Table> t;
   EXPECT_EQ(Table::open(fs, "missing.dbf", &t), Status(1, 202));
+}
+
+// The bytes of an empty table of n one-byte C fields, as another tool writes
+// them: names F0, F1, ...
+std::vector<uint8_t> tableOfFields(int n) {
+  const size_t headerLength = 32 * (static_cast<size_t>(n) + 1) + 2;
+  std::vector<uint8_t> b(headerLength + 1, 0);
+  b[0] = 0x03;
+  qdb::writeLe16(&b[8], static_cast<uint16_t>(headerLength));
+  qdb::writeLe16(&b[10], static_cast<uint16_t>(n + 1));
+  for (int i = 0; i < n; ++i) {
+    uint8_t* d = &b[32 + 32 * static_cast<size_t>(i)];
+    const std::string name = "F" + std::to_string(i);
+    std::copy(name.begin(), name.end(), d);
+    d[11] = 'C';
+    d[16] = 1;
+  }
+  b[headerLength - 2] = 0x0D;
+  b[headerLength] = 0x1A;
+  return b;
+}
+
+TEST(TableOpen, MoreFieldsThanTheEngineTakesAreRefusedAsSuch) {
+  MemoryFileSystem fs;
+  std::unique_ptr<Table> t;
+  fs.bytes("t.dbf") = tableOfFields(128);
+  ASSERT_TRUE(Table::open(fs, "t.dbf", &t).isOk());
+  EXPECT_EQ(t->fields().size(), 128u);
+  EXPECT_EQ(t->fields()[127].name, "F127");
+  ASSERT_TRUE(t->close().isOk());
+  for (int n : {129, 282}) {
+    fs.bytes("t.dbf") = tableOfFields(n);
+    EXPECT_EQ(Table::open(fs, "t.dbf", &t), Status(1, 208)) << n;
+  }
+  // Without its 0x0D where the header length says, it is no table at all.
+  auto& b = fs.bytes("t.dbf");
+  b[32 + 32 * 282] = 0x20;
+  EXPECT_EQ(Table::open(fs, "t.dbf", &t), Status(2, 207));
+}
+
+TEST(TableOpen, NamesOfElevenCharactersKeepAll) {
+  MemoryFileSystem fs;
+  ASSERT_TRUE(Table::create(fs, "t.dbf", {{"A", 'C', 3, 0}, {"B", 'N', 4, 1}}).isOk());
+  auto& b = fs.bytes("t.dbf");
+  const std::string eleven = "ABCDEFGHIJK";
+  std::copy(eleven.begin(), eleven.end(), b.begin() + 32);  // no NUL after it
+  auto t = openTable(fs, "t.dbf");
+  ASSERT_EQ(t->fields().size(), 2u);
+  EXPECT_EQ(t->fields()[0].name, eleven);
+  EXPECT_EQ(t->fields()[0].type, 'C');
+  EXPECT_EQ(t->fields()[1].name, "B");
+  // Written names still have 10 characters at most.
+  EXPECT_EQ(Table::create(fs, "u.dbf", {{eleven, 'C', 3, 0}}), Status(1, 103));
 }
 
 TEST(TableOpen, ReadOnlyKeepsHeaderAndRecordsAppendAfterShortHeader) {
@@ -401,12 +471,12 @@ TEST(TableFaults, CountBeyondTheFileIsRefused) {
   auto t = tableWith(fs, 3);
   ASSERT_TRUE(t->close().isOk());
   auto& b = fs.bytes("t.dbf");
-  qdb::put32(&b[4], 4);
+  qdb::writeLe32(&b[4], 4);
   EXPECT_EQ(Table::open(fs, "t.dbf", &t), Status(2, 206));
-  qdb::put32(&b[4], 0xFFFFFFF0u);
+  qdb::writeLe32(&b[4], 0xFFFFFFF0u);
   EXPECT_EQ(Table::open(fs, "t.dbf", &t), Status(2, 206));
   // Records past the count (a count left behind by a crash) stay harmless.
-  qdb::put32(&b[4], 2);
+  qdb::writeLe32(&b[4], 2);
   t = openTable(fs, "t.dbf");
   EXPECT_EQ(readText(*t, 3), "<3/401>");
   ASSERT_TRUE(putText(*t, 3, "NEW").isOk());

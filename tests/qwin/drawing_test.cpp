@@ -81,6 +81,26 @@ TEST_F(DrawingTest, FontsOfTheFamiliesAreMeasured) {
   EXPECT_EQ(rec().lineHeight, 16);
 }
 
+TEST_F(DrawingTest, OemFamiliesDrawDosCharacters) {
+  // The pixels of one character cell in family `code`.
+  const auto cell = [&](int code, const char* text) {
+    QCLEARWINDOW(hwnd);
+    QFONT(hwnd, 16, 0, 400, 0, code);
+    QWINPRINT(hwnd, text);
+    std::vector<ColorRef> pixels;
+    for (int y = 0; y < rec().lineHeight; ++y) {
+      for (int x = 0; x < rec().charWidth; ++x) pixels.push_back(pixel(x, y));
+    }
+    return pixels;
+  };
+  // OEM modern and OEM roman take the faces of modern and roman with the DOS
+  // character set: 0x84 is a with diaeresis there, 0xE4 in Windows-1252.
+  for (auto [oem, ansi] : {std::pair{3, 7}, std::pair{5, 1}}) {
+    EXPECT_EQ(cell(oem, "\x84"), cell(ansi, "\xE4")) << oem;
+    EXPECT_NE(cell(oem, "\x84"), cell(ansi, "\x84")) << oem;
+  }
+}
+
 TEST_F(DrawingTest, MinimisedLinesRecordWithoutGrowingOtherShapesGrow) {
   QSIZE(hwnd, SIZE_MINIMIZED, 0);
   QLINETO(hwnd, 300, 300);

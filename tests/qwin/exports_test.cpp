@@ -50,20 +50,29 @@ class ExportsTest : public corvane::win::testing::PlatformTest {};
 TEST_F(ExportsTest, TableNamesEveryExportOnceAndMatchesTheSymbols) {
   const QwinExportTable* table = loaded().table;
   ASSERT_NE(table, nullptr);
-  const char* names[] = {"QCREATEWINDOW", "QDELETEWINDOW", "QCLEARWINDOW", "QCLEARBUFFER", "QWINPRINT",
-                         "QLOCATE", "INVERTLINE", "UPDATETEXTLINE", "WEP", "QSIZE", "QSCROLL",
-                         "QGETSCROLL", "CONVERT1", "QGETSCREENDATA", "QSTYLE", "QFONT", "QMOVETO",
-                         "QLINETO", "QRECT", "QARC", "QPIE", "QDRAWMODE", "QMAPMODE", "QDRAWBITMAP",
-                         "QDRAWBITMAP1", "QPAINT", "DELPRINTERIC", "QANSIUPPER", "QANSILOWER",
-                         "QOEMTOANSI", "QANSITOOEM", "QGETVERSION"};
+#define QWIN_NAME(name, type) #name,
+  const char* names[] = {QWIN_EXPORT_LIST(QWIN_NAME)};
+#undef QWIN_NAME
   EXPECT_EQ(table->count, std::size(names));
   std::set<std::string> seen;
   for (uint32_t i = 0; i < table->count; ++i) seen.insert(table->entries[i].name);
   EXPECT_EQ(seen.size(), table->count);
   for (const char* name : names) {
-    EXPECT_EQ(reinterpret_cast<void*>(qwinFindExport(table, name)), dlsym(loaded().qwin, name)) << name;
+    void* symbol = dlsym(loaded().qwin, name);
+    EXPECT_NE(symbol, nullptr) << name;
+    EXPECT_EQ(reinterpret_cast<void*>(qwinFindExport(table, name)), symbol) << name;
   }
   EXPECT_EQ(qwinFindExport(table, "QNOSUCH"), nullptr);
+}
+
+TEST_F(ExportsTest, ServicesThroughTheTable) {
+  char text[] = "stra\xDF" "e \xE4";
+  EXPECT_EQ(bind<QwinAnsiCaseFn>("QANSIUPPER")(text), text);
+  EXPECT_STREQ(text, "STRA\xDF" "E \xC4");
+  char dos[sizeof text];
+  bind<QwinCharsetFn>("QANSITOOEM")(text, dos);
+  EXPECT_STREQ(dos, "STRA\xE1" "E \x8E");
+  EXPECT_GE(bind<QwinGetVersionFn>("QGETVERSION")() & 0xFF, 3u);
 }
 
 TEST_F(ExportsTest, EachLibraryKeepsItsOwnWep) {

@@ -1,5 +1,7 @@
 // The plain parts of qwin, without windows: the repaint list's word format
-// and growth, the scroll arithmetic and the style values.
+// and growth, the scroll arithmetic, the style values and the points of
+// arcs. The colour and font family tables are covered by what the drawing
+// tests see on the window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -144,17 +146,7 @@ TEST(Style, KeepMarkersAndClamps) {
   }
 }
 
-TEST(Style, ColoursFamiliesAndArcPoints) {
-  EXPECT_EQ(colourOf(1), rgb(0, 0, 255));
-  EXPECT_EQ(colourOf(6), rgb(255, 255, 0));
-  uint16_t word = 1;
-  const uint16_t families[] = {0, 0x0010, 0x0020, 0xFF30, 0xFF40, 0xFF10, 0x0000, 0x0030};
-  for (int code = 1; code <= 7; ++code) {
-    EXPECT_TRUE(familyWord(code, &word));
-    EXPECT_EQ(word, families[code]) << code;
-  }
-  EXPECT_FALSE(familyWord(0, &word));
-  EXPECT_FALSE(familyWord(8, &word));
+TEST(Style, ArcPoints) {
   struct Case {
     int rx, ry, degrees;
     Point want;

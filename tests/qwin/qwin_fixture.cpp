@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/le_words.h"
+
 namespace qwin::testing {
 
 int QwinTest::paints = 0;
@@ -136,7 +138,7 @@ std::vector<uint16_t> textWords(const std::string& text) {
   bytes.push_back(0);
   if (bytes.size() % 2) bytes.push_back(0);
   std::vector<uint16_t> out;
-  for (size_t i = 0; i < bytes.size(); i += 2) out.push_back(static_cast<uint16_t>(bytes[i] | bytes[i + 1] << 8));
+  for (size_t i = 0; i < bytes.size(); i += 2) out.push_back(corvane::readLe16(&bytes[i]));
   return out;
 }
 
@@ -144,8 +146,9 @@ void writeBitmapFile(const std::string& path, int width, int height, int widthBy
                      int bitsPixel, const std::vector<uint8_t>& bits) {
   std::ofstream f(path, std::ios::binary);
   const auto put16 = [&](int v) {
-    f.put(static_cast<char>(v & 0xFF));
-    f.put(static_cast<char>((v >> 8) & 0xFF));
+    uint8_t word[2];
+    corvane::writeLe16(word, static_cast<uint16_t>(v));
+    f.write(reinterpret_cast<const char*>(word), 2);
   };
   put16(0);
   put16(width);

@@ -59,6 +59,7 @@ bool loadLibrary(Library* lib, std::string* error) {
   bind(&lib->akey, table, QDB_QDBAKEY);
   bind(&lib->rmvkey, table, QDB_QDBRMVKEY);
   bind(&lib->getf, table, QDB_QDBGETF);
+  bind(&lib->fname, table, QDB_QDBFNAME);
   bind(&lib->kexpr, table, QDB_QDBKEXPR);
   bind(&lib->atofld, table, QDB_QDBATOFLD);
   bind(&lib->fldtoa, table, QDB_QDBFLDTOA);

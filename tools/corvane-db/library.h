@@ -21,6 +21,7 @@ struct Library {
   QdbRecordFn del = nullptr;
   QdbKeyFn akey = nullptr, rmvkey = nullptr;
   QdbGetFFn getf = nullptr;
+  QdbFNameFn fname = nullptr;
   QdbKExprFn kexpr = nullptr;
   QdbAToFldFn atofld = nullptr;
   QdbFldToAFn fldtoa = nullptr;

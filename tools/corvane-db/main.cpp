@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/le_words.h"
 #include "tools/corvane-db/library.h"
 #include "tools/corvane-db/messages.h"
 
@@ -22,7 +23,10 @@ constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
 const char kHelp[] =
-    "Usage: corvane-db [--stats] COMMAND ARGS...\n"
+    "Usage: corvane-db COMMAND ARGS... [OPTIONS]\n"
+    "\n"
+    "Options may stand anywhere, before or after the file; '--' ends them,\n"
+    "so that the words after it may begin with '--'.\n"
     "\n"
     "Tables (.dbf):\n"
     "  create FILE.dbf NAME:TYPE[:LEN[:DEC]] ...\n"
@@ -38,7 +42,9 @@ const char kHelp[] =
     "        header length: N\n"
     "        record length: N      (the flag byte included)\n"
     "        fields: N\n"
-    "      then one line a field: NAME<TAB>TYPE<TAB>LEN<TAB>DEC.\n"
+    "      then one line a field: NAME<TAB>TYPE<TAB>LEN<TAB>DEC. Names written\n"
+    "      by other tools may have 11 characters. The year is 1900 plus the\n"
+    "      header's year byte.\n"
     "  dump FILE.dbf [--csv]\n"
     "      Prints every record, one a line, fields separated by tabs. A deleted\n"
     "      record's line starts with '*' and a tab. Numbers lose their leading\n"
@@ -47,8 +53,8 @@ const char kHelp[] =
     "      first column '*' for a deleted record, else empty).\n"
     "  append FILE.dbf VALUE ...\n"
     "      Appends one record; one VALUE per field, in field order. Numbers are\n"
-    "      numeric text, dates CCYYMMDD, logicals T or F; an empty value leaves\n"
-    "      the field blank.\n"
+    "      numeric text (for N fields and the F fields of other tools), dates\n"
+    "      CCYYMMDD, logicals T or F; an empty value leaves the field blank.\n"
     "  append FILE.dbf --stdin\n"
     "      Appends one record per input line, values separated by tabs.\n"
     "  read FILE.dbf RECNO\n"
@@ -216,6 +222,15 @@ std::string trimRight(std::string_view s) {
   return std::string(s.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
+// The options may stand anywhere after the program's name, before or after
+// the file; "--" ends them, so that a value may begin with "--".
+struct Options {
+  bool help = false, stats = false;
+  bool csv = false, bulk = false, date = false;
+  std::string readTable;
+  std::vector<std::string> given;  // the command's options, as written
+};
+
 // Tables -------------------------------------------------------------------
 
 struct Table {
@@ -224,6 +239,7 @@ struct Table {
   uint8_t month = 0, day = 0;
   uint8_t fieldCount = 0;
   QdbFieldDesc fields[50] = {};
+  std::string names[50];  // whole: 11 characters where the file has them
   ~Table() {
     if (handle != 0) lib.close(handle);
   }
@@ -238,22 +254,31 @@ uint32_t openTable(const std::string& path, Table* t) {
   uint32_t r = lib.open(path.c_str(), &t->handle);
   if (r != 0) return r;
   r = lib.getf(t->handle, &t->recordSize, &t->month, &t->day, nullptr, &t->fieldCount, t->fields);
+  for (int i = 0; r == 0 && i < t->fieldCount; ++i) {
+    char name[12];
+    r = lib.fname(t->handle, static_cast<int16_t>(i + 1), name);
+    t->names[i] = name;
+  }
   return r;
 }
 
+// Numbers: N and F (floating) fields alike, right-aligned numeric text.
+bool isNumeric(const QdbFieldDesc& f) { return f.type == 'N' || f.type == 'F'; }
+
 // Field text from a value given as text; false with a reason in `error`.
-bool encodeField(const QdbFieldDesc& f, std::string_view value, char* dest, std::string* error) {
+bool encodeField(const QdbFieldDesc& f, const std::string& name, std::string_view value, char* dest,
+                 std::string* error) {
   const size_t len = f.length;
   std::memset(dest, ' ', len);
   if (value.empty()) return true;
-  const std::string name(f.name);
   switch (f.type) {
-    case 'N': {
+    case 'N':
+    case 'F': {
       char field[80];
       std::string text(value);
       if (lib.atofld(text.c_str(), f.length, f.decimals, field) != 0) {
-        *error = name + ": '" + text + "' is not a number that fits N(" + std::to_string(f.length) + "," +
-                 std::to_string(f.decimals) + ")";
+        *error = name + ": '" + text + "' is not a number that fits " + std::string(1, f.type) + "(" +
+                 std::to_string(f.length) + "," + std::to_string(f.decimals) + ")";
         return false;
       }
       std::memcpy(dest, field, len);
@@ -288,7 +313,7 @@ bool encodeField(const QdbFieldDesc& f, std::string_view value, char* dest, std:
 
 std::string decodeField(const QdbFieldDesc& f, const char* raw) {
   std::string_view text(raw, f.length);
-  if (f.type == 'N') {
+  if (isNumeric(f)) {
     std::string field(text);
     char plain[80];
     if (field.size() < 80) return lib.fldtoa(field.c_str(), f.length, plain) == 0 ? trimRight(plain) : std::string();
@@ -365,26 +390,25 @@ int cmdInfo(const std::vector<std::string>& args) {
   std::snprintf(line, sizeof line, "updated: %04d-%02u-%02u", 1900 + head[1], t.month, t.day);
   out.line(line);
   out.line("records: " + std::to_string(count));
-  out.line("header length: " + std::to_string(head[8] | head[9] << 8));
+  out.line("header length: " + std::to_string(corvane::readLe16(&head[8])));
   out.line("record length: " + std::to_string(t.recordSize + 1));
   out.line("fields: " + std::to_string(t.fieldCount));
   for (int i = 0; i < t.fieldCount; ++i) {
     const QdbFieldDesc& f = t.fields[i];
-    out.line(std::string(f.name) + "\t" + std::string(1, f.type) + "\t" + std::to_string(f.length) + "\t" +
+    out.line(t.names[i] + "\t" + std::string(1, f.type) + "\t" + std::to_string(f.length) + "\t" +
              std::to_string(f.decimals));
   }
   return kOk;
 }
 
-int cmdDump(const std::vector<std::string>& args) {
-  bool csv = args.size() == 2 && args[1] == "--csv";
-  if (args.size() != 1 && !csv) return usage("dump: FILE.dbf [--csv]");
+int cmdDump(const std::vector<std::string>& args, bool csv) {
+  if (args.size() != 1) return usage("dump: FILE.dbf [--csv]");
   Table t;
   uint32_t r = openTable(args[0], &t);
   if (r != 0) return failed("dump " + args[0], r);
   if (csv) {
     std::string head = "deleted";
-    for (int i = 0; i < t.fieldCount; ++i) head += "," + csvQuote(t.fields[i].name);
+    for (int i = 0; i < t.fieldCount; ++i) head += "," + csvQuote(t.names[i]);
     out.put(head + "\r\n");
   }
   uint32_t count = 0;
@@ -407,7 +431,7 @@ int appendValues(Table& t, const std::vector<std::string_view>& values, const st
   size_t at = 0;
   for (int i = 0; i < t.fieldCount; ++i) {
     std::string error;
-    if (!encodeField(t.fields[i], values[static_cast<size_t>(i)], record.data() + at, &error))
+    if (!encodeField(t.fields[i], t.names[i], values[static_cast<size_t>(i)], record.data() + at, &error))
       return badInput(where + error);
     at += t.fields[i].length;
   }
@@ -417,9 +441,9 @@ int appendValues(Table& t, const std::vector<std::string_view>& values, const st
   return r == 0 ? kOk : failed(where + "append", r);
 }
 
-int cmdAppend(const std::vector<std::string>& args) {
-  if (args.size() < 2) return usage("append: FILE.dbf VALUE ... or FILE.dbf --stdin");
-  const bool bulk = args.size() == 2 && args[1] == "--stdin";
+int cmdAppend(const std::vector<std::string>& args, bool bulk) {
+  if (args.empty() || (bulk && args.size() != 1) || (!bulk && args.size() < 2))
+    return usage("append: FILE.dbf VALUE ... or FILE.dbf --stdin");
   Table t;
   uint32_t r = openTable(args[0], &t);
   if (r != 0) return failed("append " + args[0], r);
@@ -548,19 +572,11 @@ std::string decodeKey(const Index& x, const char* key) {
   return text;
 }
 
-int cmdIndex(std::vector<std::string> args) {
-  if (args.empty()) return usage("index: create, keys, add, remove or find");
-  const std::string sub = args[0];
-  args.erase(args.begin());
-  bool date = false, bulk = false;
-  std::string readTable;
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (sub != "create" && args[i] == "--date") date = true;
-    else if (sub != "create" && args[i] == "--stdin") bulk = true;
-    else if (sub == "find" && args[i] == "--read" && i + 1 < args.size()) readTable = args[++i];
-    else rest.push_back(args[i]);
-  }
+int cmdIndex(std::vector<std::string> rest, const Options& options) {
+  const std::string sub = rest[0];
+  rest.erase(rest.begin());
+  const bool date = options.date, bulk = options.bulk;
+  const std::string& readTable = options.readTable;
   if (!readTable.empty() && !bulk) return usage("index find: --read goes with --stdin");
 
   if (sub == "create") {
@@ -671,39 +687,76 @@ bool ioCalls(long* reads, long* writes) {
   return *reads >= 0 && *writes >= 0;
 }
 
-int run(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  bool stats = false;
-  while (!args.empty() && args[0].rfind("--", 0) == 0) {
-    if (args[0] == "--help") {
-      out.put(kHelp);
-      return kOk;
+bool parseOptions(int argc, char** argv, std::vector<std::string>* words, Options* o, std::string* error) {
+  bool ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (ended || a.rfind("--", 0) != 0) {
+      words->push_back(a);
+      continue;
     }
-    if (args[0] != "--stats") return usage("unknown option '" + args[0] + "'");
-    stats = true;
-    args.erase(args.begin());
+    if (a == "--") {
+      ended = true;
+      continue;
+    }
+    if (a == "--help") o->help = true;
+    else if (a == "--stats") o->stats = true;
+    else if (a == "--csv") o->csv = true;
+    else if (a == "--stdin") o->bulk = true;
+    else if (a == "--date") o->date = true;
+    else if (a == "--read" && i + 1 < argc) o->readTable = argv[++i];
+    else if (a == "--read") return *error = "--read needs FILE.dbf", false;
+    else return *error = "unknown option '" + a + "'", false;
+    if (a != "--help" && a != "--stats") o->given.push_back(a);
+  }
+  return true;
+}
+
+// The options each command takes besides --stats and --help.
+bool takesOption(const std::string& command, const std::string& option) {
+  static const std::pair<const char*, const char*> kTaken[] = {
+      {"dump", "--csv"},       {"append", "--stdin"},   {"index keys", "--date"},
+      {"index add", "--date"}, {"index add", "--stdin"}, {"index remove", "--date"},
+      {"index find", "--date"}, {"index find", "--stdin"}, {"index find", "--read"}};
+  for (const auto& [c, o] : kTaken)
+    if (command == c && option == o) return true;
+  return false;
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args;
+  Options options;
+  std::string error;
+  if (!parseOptions(argc, argv, &args, &options, &error)) return usage(error);
+  if (options.help) {
+    out.put(kHelp);
+    return kOk;
   }
   if (args.empty()) return usage("no command");
-  std::string error;
-  if (!loadLibrary(&lib, &error)) return badInput(error);
-  long reads0 = 0, writes0 = 0;
-  if (stats) ioCalls(&reads0, &writes0);
-
   const std::string command = args[0];
   args.erase(args.begin());
+  if (command == "index" && args.empty()) return usage("index: create, keys, add, remove or find");
+  const std::string named = command == "index" ? "index " + args[0] : command;
+  for (const std::string& o : options.given)
+    if (!takesOption(named, o)) return usage(named + ": option '" + o + "' does not go with it");
+
+  if (!loadLibrary(&lib, &error)) return badInput(error);
+  long reads0 = 0, writes0 = 0;
+  if (options.stats) ioCalls(&reads0, &writes0);
+
   int status;
   if (command == "create") status = cmdCreate(args);
   else if (command == "info") status = cmdInfo(args);
-  else if (command == "dump") status = cmdDump(args);
-  else if (command == "append") status = cmdAppend(args);
+  else if (command == "dump") status = cmdDump(args, options.csv);
+  else if (command == "append") status = cmdAppend(args, options.bulk);
   else if (command == "read") status = cmdRead(args);
   else if (command == "delete") status = cmdDelete(args);
-  else if (command == "index") status = cmdIndex(args);
+  else if (command == "index") status = cmdIndex(args, options);
   else status = usage("unknown command '" + command + "'");
   out.flush();
 
   long reads1 = 0, writes1 = 0;
-  if (stats && ioCalls(&reads1, &writes1)) {
+  if (options.stats && ioCalls(&reads1, &writes1)) {
     // Less the calls on standard input and output and the two reads of
     // /proc that fall between the counts.
     std::fprintf(stderr, "library file calls: %ld reads, %ld writes\n", reads1 - reads0 - in.calls - 2,

@@ -1,0 +1,36 @@
+#include "qedit/window_editor.h"
+
+#include <QFile>
+#include <QString>
+#include <algorithm>
+
+namespace corvane::qedit {
+
+WindowEditor::WindowEditor() : window_(std::make_unique<DevelopmentWindow>()) {}
+WindowEditor::~WindowEditor() = default;
+
+bool WindowEditor::open(std::string_view fileName) {
+  window_->openAtStart(QFile::decodeName(QByteArray(fileName.data(), static_cast<qsizetype>(fileName.size()))));
+  return true;
+}
+
+SourceText WindowEditor::sourceText() { return window_->sourceText(); }
+
+void WindowEditor::showErrors(std::span<const uint8_t, kErrorBlockSize> bytes) {
+  compiler::ErrorBlock block;
+  static_assert(compiler::ErrorBlock::kSize == kErrorBlockSize);
+  std::copy(bytes.begin(), bytes.end(), block.data());
+  window_->showErrors(block);
+}
+
+std::string WindowEditor::fileName() const { return QFile::encodeName(window_->filePath()).toStdString(); }
+
+int WindowEditor::traceLine(uint16_t line) { return window_->traceLine(line); }
+
+void WindowEditor::badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript) {
+  window_->badSubscript(line, dimension, subscript);
+}
+
+void WindowEditor::handOver(std::string_view text) { window_->handOver(text); }
+
+}  // namespace corvane::qedit
