@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QString>
-#include <algorithm>
 
 namespace corvane::qedit {
 
@@ -16,12 +15,7 @@ bool WindowEditor::open(std::string_view fileName) {
 
 SourceText WindowEditor::sourceText() { return window_->sourceText(); }
 
-void WindowEditor::showErrors(std::span<const uint8_t, kErrorBlockSize> bytes) {
-  compiler::ErrorBlock block;
-  static_assert(compiler::ErrorBlock::kSize == kErrorBlockSize);
-  std::copy(bytes.begin(), bytes.end(), block.data());
-  window_->showErrors(block);
-}
+void WindowEditor::showErrors(const compiler::ErrorBlock& block) { window_->showErrors(block); }
 
 std::string WindowEditor::fileName() const { return QFile::encodeName(window_->filePath()).toStdString(); }
 

@@ -32,7 +32,7 @@ class WindowEditor final : public Editor {
 
   bool open(std::string_view fileName) override;
   SourceText sourceText() override;
-  void showErrors(std::span<const uint8_t, kErrorBlockSize> block) override;
+  void showErrors(const compiler::ErrorBlock& block) override;
   std::string fileName() const override;
   int traceLine(uint16_t line) override;
   void badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript) override;

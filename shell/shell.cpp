@@ -136,6 +136,7 @@ Shell::Compiled Shell::compile() {
   SourceText source = editor_.sourceText();
   if (!source.ok) return Compiled::NoSource;
   compiler::Compiler c(*image_, *errorBlock_);
+  c.boxes = &ui_.boxes();
   c.options.programName = programNameFor(editor_.fileName().empty() ? "TEST" : editor_.fileName());
   c.options.codeDumpRequested = codeDumpRequest_;
   c.options.lineNumbers = lineNumbers_;

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
       auto block = std::make_unique<corvane::compiler::ErrorBlock>();
       auto c = std::make_unique<corvane::compiler::Compiler>(*image, *block);
       corvane::compiler::compileProgram(*c, reinterpret_cast<const uint8_t*>(text.text.data()), text.text.size());
-      editor->showErrors(std::span<const uint8_t, corvane::kErrorBlockSize>(block->data(), corvane::kErrorBlockSize));
+      editor->showErrors(*block);
     });
     editor->open("");
     window.setTextUtf8(kProgram);

@@ -22,7 +22,7 @@ compiler::ErrorBlock compileText(std::string_view ansi, bool lineNumbers) {
 }
 
 void showErrors(Editor& editor, const compiler::ErrorBlock& block) {
-  editor.showErrors(std::span<const uint8_t, kErrorBlockSize>(block.data(), kErrorBlockSize));
+  editor.showErrors(block);
 }
 
 namespace {
