@@ -111,13 +111,13 @@ SourceText FileEditor::sourceText() {
 void FileEditor::showErrors(const compiler::ErrorBlock& block) { lastErrors_ = block; }
 
 int FileEditor::traceLine(uint16_t line) {
-  traced_.push_back(line);
+  if (recording_) traced_.push_back(line);
   if (echo_) report(fileName_ + ": trace: line " + std::to_string(line));
   return traceAnswer_;
 }
 
 void FileEditor::badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript) {
-  badSubscripts_.push_back({line, dimension, subscript});
+  if (recording_) badSubscripts_.push_back({line, dimension, subscript});
   if (echo_) {
     report(fileName_ + ":" + std::to_string(line) + ": subscript " + std::to_string(subscript) +
            " of dimension " + std::to_string(dimension) + " is out of range");
@@ -125,7 +125,7 @@ void FileEditor::badSubscript(uint16_t line, uint16_t dimension, uint16_t subscr
 }
 
 void FileEditor::handOver(std::string_view text) {
-  handedOver_.emplace_back(text);
+  if (recording_) handedOver_.emplace_back(text);
   if (echo_) report(fileName_ + ": " + charset::utf8FromAnsi(text));
 }
 

@@ -81,6 +81,10 @@ class FileEditor : public Editor {
   // What the trace call answers (1: go on tracing).
   void setTraceAnswer(int answer) { traceAnswer_ = answer; }
   void setEcho(bool echo) { echo_ = echo; }
+  // Whether traced lines, bad subscripts and hand-overs are kept for
+  // tracedLines() and the others (on by default; a long traced run keeps
+  // them all).
+  void setRecording(bool on) { recording_ = on; }
 
   const std::optional<compiler::ErrorBlock>& lastErrors() const { return lastErrors_; }
   // Set when the last sourceText found a character without a Windows-1252
@@ -104,6 +108,7 @@ class FileEditor : public Editor {
   std::vector<std::string> handedOver_;
   int traceAnswer_ = 1;
   bool echo_ = false;
+  bool recording_ = true;
 };
 
 }  // namespace corvane

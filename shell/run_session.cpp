@@ -56,6 +56,7 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
     }
   }
   FileEditor editor(&err);
+  editor.setRecording(false);
   if (!editor.open(o.file)) return kRunUsageError;
 
   if (o.headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,5 +1,5 @@
-// SIGINT and SIGTERM under `corvane run`: the signal handler only notes the
-// signal; the process stops at the next safe point (Qt's event loop, the
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE under `corvane run`: the signal
+// handler only notes the signal; the process stops at the next safe point (Qt's event loop, the
 // interpreter's message processing, the wait for input), where `onStop`
 // flushes and closes what the program wrote. Then the signal is raised
 // again with its default action, so the parent sees how the process ended.

@@ -54,6 +54,8 @@ TEST(Errors, ExitStatuses) {
   RunFolder folder;
   folder.check({
       {"END ends the run", "PRINT \"a\"\nEND\nPRINT \"b\"\n", "a\n"},
+      {"an event-driven program runs until END has closed its window",
+       "PRINT \"main\"\nEND\n_CLOSE:\nPRINT \"closing\"\n", "main\nclosing\n"},
       {"warnings are listed and the program runs", "PRINT 1\nFOR I% = 1 TO 1\nNEXT I%\n", "1\n", "",
        "prog.bas:3:6: warning 2060: text after the end of the statement was not compiled (or TRACE has more than "
        "six expressions)\n"},
