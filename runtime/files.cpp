@@ -148,7 +148,7 @@ void pushTargetValue(Call& c) {
   if (t == T_STRING) {
     c.m.pushWord(c.m.newTemp(std::string(c.m.text(*words))));
   } else if (t == T_FIXEDSTRING) {
-    const PcodeInstruction* par = c.m.ip + 2 < c.m.image.code.size() ? &c.m.image.code[c.m.ip + 2] : nullptr;
+    const PcodeInstruction* par = c.next(2);
     size_t length = par && par->opcode() == OP_PAR ? std::min<size_t>(par->operand(), 255) : 0;
     length = std::min<size_t>(length, 2u * available);
     const char* bytes = reinterpret_cast<const char*>(words);

@@ -10,9 +10,12 @@ namespace corvane::runtime {
 
 // --- the call ------------------------------------------------------------------------
 
-const PcodeInstruction* Call::next() const {
-  uint32_t at = m.ip + 1;
-  return at < m.image.code.size() ? &m.image.code[at] : nullptr;
+const PcodeInstruction* Call::next(uint32_t ahead) const {
+  // Read through the const view: a writable access counts as a change of
+  // the code, which the interpreter would decode again.
+  const CodeArea& code = m.image.code;
+  uint32_t at = m.ip + ahead;
+  return at < code.size() ? &code[at] : nullptr;
 }
 
 void Call::storeString(uint16_t oldRef, std::string_view text) {

@@ -55,8 +55,9 @@ struct Call {
 
   uint8_t variant() const { return procedureVariant(ins); }
   uint8_t type() const { return ins.type(); }
-  // The instruction after this one, which the procedure may consume.
-  const PcodeInstruction* next() const;
+  // The instruction `ahead` places after this one (null past the code);
+  // the one right after it may be consumed.
+  const PcodeInstruction* next(uint32_t ahead = 1) const;
   // Consumes the next instruction: the run goes on after it.
   void consumeNext() { ++m.ip; }
 

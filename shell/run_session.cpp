@@ -115,7 +115,10 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
           writeErrorList(err, o.file, shell.errorBlock(), shell.unlistedErrors());
           err.flush();
           shell.run();
-          if (shell.machine().lastRunEnd() == RunEnd::Abandoned) status = kRunAbandoned;
+          if (shell.machine().lastRunEnd() == RunEnd::Abandoned ||
+              shell.machine().lastRunEnd() == RunEnd::Refused) {
+            status = kRunAbandoned;
+          }
           out.flush();
           // An event-driven program runs on until its window closes; on a
           // display the window of a console program stays until the user

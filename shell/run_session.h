@@ -22,6 +22,7 @@ enum RunStatus : int {
   kCompileFailed = 1,
   kRunUsageError = 2,  // also a file that cannot be read, a bad script, no window system
   kRunAbandoned = 4,   // the main run ended with a floating-point, math or stack error
+                       // (or its arrays could not be allocated)
 };
 
 int runProgram(const RunOptions& options, std::ostream& out, std::ostream& err);

@@ -109,9 +109,13 @@ TEST_F(LibraryTest, EveryStatementLeavesTheStackAsItFoundIt) {
   // Run it from a folder of its own: it writes files.
   std::string here = std::filesystem::current_path().string();
   std::filesystem::current_path(folder.path());
+  const uint64_t generation = image->code.generation();
   run();
   std::filesystem::current_path(here);
   EXPECT_EQ(m->sp, MachineState::kStackTop);
+  // Reading the PARs after OPEN, GET and PUT left the code as it was (a
+  // change would make the interpreter decode it again).
+  EXPECT_EQ(image->code.generation(), generation);
   // The main window and the printer page.
   EXPECT_EQ(printed, "a        12.500000\n 3       p\n1,\"w\"\n");
 }
