@@ -67,6 +67,11 @@ TEST(Errors, ExitStatuses) {
   EXPECT_EQ(o.err, "corvane: cannot read missing.bas: No such file or directory\n");
   o = folder.corvane({"run", "--fast", "prog.bas"});
   EXPECT_EQ(o.status, 2);
+  o = folder.corvane({"--help"});
+  EXPECT_NE(o.out.find("corvane run [--headless] [--dump] [--lines] [--script FILE] FILE.bas"), std::string::npos);
+  for (const char* option : {"--headless ", "--dump ", "--lines ", "--script FILE "}) {
+    EXPECT_NE(o.out.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
   folder.write("snow.bas", "PRINT \"\xE2\x98\x83\"\n");
   o = folder.corvane({"run", "--headless", "snow.bas"});
   EXPECT_EQ(o.status, 1);

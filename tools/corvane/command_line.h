@@ -1,7 +1,7 @@
 // The command line of `corvane`:
 //
 //   corvane [--headless] [FILE.bas]          the development window (later)
-//   corvane run [options] FILE.bas           compile and run (later)
+//   corvane run [--headless] [--dump] [--lines] [--script FILE] FILE.bas
 //   corvane compile [--headless] [--dump] [--lines] FILE.bas
 //   corvane --help | --version
 //
@@ -15,9 +15,16 @@
 // (COL counts from 1), followed by a line with the number of further errors
 // when the list was full. --headless means that no display is used; it is
 // implied when there is none (compiling never uses one).
-//
 // Exit status: 0 the compile succeeded (warnings at most), 1 the program has
 // errors, 2 a usage error or a file that cannot be read.
+//
+// `run` compiles the same way and runs the program in its main window
+// (shell/run_session.h): stdout mirrors the window's text, message boxes go
+// to stderr as "message box: CAPTION: TEXT", INPUT and the boxes are
+// answered by the script (--script) or stdin and the default buttons.
+// Exit status: 0 after a run, 1 the program has errors, 2 a usage error or
+// a file or script that cannot be read, 4 the run was stopped by a
+// floating-point, math or stack error.
 #pragma once
 
 #include <ostream>
