@@ -68,7 +68,7 @@ void item(Call& c, FileEntry* e) {
     text = c.m.text(words[0]);
     if (e->kind == FileEntry::Kind::PrintTarget && !text.empty() && text[0] == kFormFeed) {
       // A form feed to the print target prints its page and starts a new
-      // one; the page stays until the printing part can print it.
+      // one; until printing arrives the page stays as it is.
       return;
     }
     if (procedureNumber(c.ins) == PROC_WRITE) text = "\"" + text.substr(0, kWriteStringMax) + "\"";

@@ -1,7 +1,7 @@
 // The exports of qwin that Corvane calls, bound by name from the library's
 // export table (qwin/qwin.h). The run-time library and the shell reach qwin
-// only through this table; the statements of later parts add their exports
-// to the lists below.
+// only through this table; the statements that arrive later add their
+// exports to the list below.
 #pragma once
 
 #include <cstdint>

@@ -109,7 +109,7 @@ std::string oemToAnsi(const QwinExports& q, std::string_view text);
 std::string ansiToOem(const QwinExports& q, std::string_view text);
 
 // Pops a value of type t and pushes nothing: for the procedures of later
-// parts that take values of any type.
+// kinds that take values of any type.
 void dropValue(MachineState& m, uint8_t t);
 
 }  // namespace corvane::runtime

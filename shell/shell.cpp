@@ -19,7 +19,7 @@ namespace {
 
 Shell* gShell = nullptr;  // the one shell, for the window procedure
 
-// Event codes the shell makes itself (Part of the window procedure's work).
+// The close event the window procedure hands the program.
 constexpr int16_t kCloseEvent = -101;
 
 std::string baseName(std::string_view path) {

@@ -50,7 +50,7 @@ class Shell final : public runtime::RuntimeHost {
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  // The program entry's window part: registers the main window's class
+  // The program entry's window work: registers the main window's class
   // under the module name, creates the window and sends it the start
   // message, which adopts it as an output window, allocates the image
   // areas, takes the program name from `fileName`, shows the window with

@@ -1,4 +1,4 @@
-// The plain parts of the run time on their own: number formatting and
+// The plain pieces of the run time on their own: number formatting and
 // parsing, file names, command lines and the script reader.
 #include <gtest/gtest.h>
 
