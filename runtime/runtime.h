@@ -108,8 +108,8 @@ std::string ansiLower(const QwinExports& q, std::string_view text);
 std::string oemToAnsi(const QwinExports& q, std::string_view text);
 std::string ansiToOem(const QwinExports& q, std::string_view text);
 
-// Pops a value of type t and pushes nothing: for the procedures of later
-// kinds that take values of any type.
+// Pops a value of type t and pushes nothing: for the procedures that arrive
+// later and take values of any type (TRACE's values).
 void dropValue(MachineState& m, uint8_t t);
 
 }  // namespace corvane::runtime
