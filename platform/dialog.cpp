@@ -90,9 +90,13 @@ const std::vector<Hwnd>* controlsOf(Hwnd dialog) {
   return w ? &w->children : nullptr;
 }
 
-bool usable(Hwnd hwnd) { return isWindow(hwnd) && isWindowVisible(hwnd) && isWindowEnabled(hwnd); }
+
 
 uint32_t styleOf(Hwnd hwnd) { return static_cast<uint32_t>(getWindowLong(hwnd, GWL_STYLE)); }
+
+// A control the keyboard can reach: shown (its own WS_VISIBLE, so that this
+// holds while the dialog itself is still hidden) and enabled.
+bool usable(Hwnd hwnd) { return isWindow(hwnd) && (styleOf(hwnd) & WS_VISIBLE) && isWindowEnabled(hwnd); }
 
 // Gives a control the focus as the dialog manager does: an edit control's
 // text is then all selected.

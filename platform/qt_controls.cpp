@@ -465,7 +465,10 @@ class ControlWidgetView : public ControlView {
     // procedure has returned (WidgetCallGuard).
     KeyFilter* filter = filter_;
     filter->replaying = true;
+    const bool was = replayingKey();
+    setReplayingKey(true);
     QCoreApplication::sendEvent(target, e);
+    setReplayingKey(was);
     filter->replaying = false;
   }
 

@@ -27,6 +27,10 @@ void queueQtKey(Hwnd hwnd, const QKeyEvent& e, bool down);
 int qtKeyOf(uint16_t vk);
 Qt::KeyboardModifiers modifiersOf(uint16_t keyFlags);
 uint16_t keyFlagsOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
+// True while a control's widget is handed a key: an event the widget does
+// not take must not travel on to the client area as new input.
+bool replayingKey();
+void setReplayingKey(bool on);
 // The widget of a top-level view that hosts its controls (its client area).
 QWidget* hostWidgetOf(WindowView* view);
 // Deletes a widget now, or as soon as no control procedure is inside one

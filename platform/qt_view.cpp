@@ -154,6 +154,13 @@ WidgetCallGuard::~WidgetCallGuard() {
 
 bool WidgetCallGuard::active() { return guardDepth > 0; }
 
+namespace {
+bool replaying = false;
+}  // namespace
+
+bool replayingKey() { return replaying; }
+void setReplayingKey(bool on) { replaying = on; }
+
 void retireWidget(QWidget* widget) {
   if (!widget) return;
   if (guardDepth > 0) {
@@ -287,8 +294,12 @@ class ClientArea : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, true, false); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, false, true); }
 
-  void keyPressEvent(QKeyEvent* e) override { queueQtKey(hwnd_, *e, true); }
-  void keyReleaseEvent(QKeyEvent* e) override { queueQtKey(hwnd_, *e, false); }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!replayingKey()) queueQtKey(hwnd_, *e, true);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (!replayingKey()) queueQtKey(hwnd_, *e, false);
+  }
 
   void focusInEvent(QFocusEvent* e) override {
     QWidget::focusInEvent(e);
