@@ -113,14 +113,16 @@ Qt::CursorShape shapeOf(uint16_t idc) {
 
 
 // The menu bars' style: the application's, with the hint that puts what
-// follows a separator of the bar at its right end (MF_HELP).
+// follows a separator of the bar at its right end (MF_HELP). Qt's own Alt
+// handling is off: the Alt key comes as a message through the program,
+// which may keep it, and opens the bar from the default window procedure.
 class MenuBarStyle : public QProxyStyle {
  public:
   MenuBarStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* ret) const override {
     if (hint == SH_DrawMenuBarSeparator) return 1;
-    if (hint == SH_MenuBar_AltKeyNavigation) return 0;  // the layer handles Alt
+    if (hint == SH_MenuBar_AltKeyNavigation) return 0;
     return QProxyStyle::styleHint(hint, option, widget, ret);
   }
 };
@@ -471,10 +473,12 @@ class TopLevelView : public QWidget, public WindowView {
   }
 
   void activateMenuBar() override {
-    if (!bar_ || !bar_->isVisible()) return;
+    // The offscreen platform can neither raise a menu nor give it the
+    // keyboard, and nobody could use it there.
+    if (!bar_ || !bar_->isVisible() || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
     for (QAction* a : bar_->actions()) {
       if (!a->isSeparator() && a->isEnabled()) {
-        bar_->setActiveAction(a);
+        bar_->setActiveAction(a);  // opens its menu, as Alt and a mnemonic would
         return;
       }
     }
