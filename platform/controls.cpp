@@ -67,7 +67,6 @@ void sendToParent(Hwnd control, uint16_t code) {
 // Hands a key message to the widget.
 void replay(WindowRec* w, uint16_t message, WParam wParam) {
   if (!w->controlView) return;
-  const Hwnd hwnd = w->hwnd;
   const uint16_t flags = static_cast<uint16_t>((getKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) |
                                                (getKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0) |
                                                (getKeyState(VK_MENU) < 0 ? 0x8000 : 0));
@@ -75,11 +74,22 @@ void replay(WindowRec* w, uint16_t message, WParam wParam) {
   ++replaying;
   w->controlView->replayKey(message, wParam, flags);
   --replaying;
-  (void)hwnd;
 }
 
 bool isKeyMessage(uint16_t m) {
-  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
+  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP ||
+         m == WM_SYSCHAR;
+}
+
+// A key the control's procedure got: the widget has it, and the system
+// keys go on to the default processing too (Alt and a menu's mnemonic).
+LResult keyMessage(WindowRec* w, uint16_t message, WParam wParam, LParam lParam) {
+  const Hwnd hwnd = w->hwnd;
+  if (message != WM_SYSCHAR) replay(w, message, wParam);
+  if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR) && isWindow(hwnd)) {
+    return defWindowProc(hwnd, message, wParam, lParam);
+  }
+  return 0;
 }
 
 // What every control does alike; true when `message` was one of those.
@@ -297,8 +307,8 @@ LResult buttonProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
       return kind == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
     default:
       if (isKeyMessage(message)) {
-        if (kind != BS_GROUPBOX) replay(w, message, wParam);
-        return 0;
+        if (kind == BS_GROUPBOX) return defWindowProc(hwnd, message, wParam, lParam);
+        return keyMessage(w, message, wParam, lParam);
       }
       return defWindowProc(hwnd, message, wParam, lParam);
   }
@@ -465,10 +475,7 @@ LResult editProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
       return 0;
     }
     default:
-      if (isKeyMessage(message)) {
-        replay(w, message, wParam);
-        return 0;
-      }
+      if (isKeyMessage(message)) return keyMessage(w, message, wParam, lParam);
       return defWindowProc(hwnd, message, wParam, lParam);
   }
 }
@@ -599,10 +606,7 @@ LResult listProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
     case WM_SETTEXT:
       return LB_ERR;
     default:
-      if (isKeyMessage(message)) {
-        replay(w, message, wParam);
-        return 0;
-      }
+      if (isKeyMessage(message)) return keyMessage(w, message, wParam, lParam);
       return defWindowProc(hwnd, message, wParam, lParam);
   }
 }
@@ -706,10 +710,7 @@ LResult comboProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
       sendToParent(hwnd, CBN_KILLFOCUS);
       return 0;
     default:
-      if (isKeyMessage(message)) {
-        replay(w, message, wParam);
-        return 0;
-      }
+      if (isKeyMessage(message)) return keyMessage(w, message, wParam, lParam);
       return defWindowProc(hwnd, message, wParam, lParam);
   }
 }
@@ -736,10 +737,7 @@ LResult scrollBarProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam)
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
     default:
-      if (isKeyMessage(message)) {
-        replay(w, message, wParam);
-        return 0;
-      }
+      if (isKeyMessage(message)) return keyMessage(w, message, wParam, lParam);
       return defWindowProc(hwnd, message, wParam, lParam);
   }
 }

@@ -223,6 +223,8 @@ void viewStateChanged(Hwnd hwnd, bool minimized, bool maximized);
 void viewCloseRequested(Hwnd hwnd);
 // Qt gave the widget of hwnd the keyboard focus.
 void viewFocused(Hwnd hwnd);
+// The desktop made a top-level window the active one.
+void viewActivated(Hwnd hwnd);
 // A menu item was chosen.
 void menuChosen(Hwnd hwnd, uint16_t id);
 // Input from the view, in client coordinates of hwnd.
@@ -343,7 +345,8 @@ class WindowView {
   // Builds the menu bar from the window's menu; returns its height (0 when
   // the window has no menu).
   virtual int rebuildMenuBar() = 0;
-  virtual void activateMenuBar() = 0;  // the Alt key
+  // Alt (mnemonic 0: the first item) or Alt and a mnemonic letter.
+  virtual void activateMenuBar(uint8_t mnemonic) = 0;
   virtual void takeFocus() = 0;        // Qt's focus to the client area
 };
 

@@ -416,9 +416,17 @@ class ControlWidgetView : public ControlView {
 
   void replayKey(uint16_t message, WParam wParam, uint16_t keyFlags) override {
     QWidget* target = keyTarget();
+    // An edit types what WM_CHAR brings, Backspace and Enter included, as
+    // the platform's edit controls do; the key itself only moves.
+    const bool typing = qobject_cast<QLineEdit*>(target) || qobject_cast<QPlainTextEdit*>(target);
     if (message == WM_CHAR) {
       const auto ch = static_cast<uint8_t>(wParam);
-      // Control characters other than the tab act through their keys.
+      if (typing && (ch == '\b' || ch == '\r')) {
+        QKeyEvent press(QEvent::KeyPress, ch == '\b' ? Qt::Key_Backspace : Qt::Key_Return, Qt::NoModifier);
+        send(target, &press);
+        return;
+      }
+      // Other control characters (Ctrl and a letter) act through their keys.
       if (ch < 0x20 && ch != '\t') return;
       const QString text(QChar(static_cast<char32_t>(charset::unicodeFromAnsi(ch))));
       QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
@@ -428,6 +436,7 @@ class ControlWidgetView : public ControlView {
     const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     // Tab moves the focus in a dialog; in an edit it types through WM_CHAR.
     if (wParam == VK_TAB) return;
+    if (typing && (wParam == VK_BACK || wParam == VK_RETURN)) return;
     const int key = qtKeyOf(wParam);
     if (!key) return;
     QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiersOf(keyFlags), QString());

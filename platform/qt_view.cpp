@@ -472,15 +472,18 @@ class TopLevelView : public QWidget, public WindowView {
     return height;
   }
 
-  void activateMenuBar() override {
+  void activateMenuBar(uint8_t mnemonic) override {
     // The offscreen platform can neither raise a menu nor give it the
     // keyboard, and nobody could use it there.
     if (!bar_ || !bar_->isVisible() || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    const QChar wanted = QChar(static_cast<char32_t>(charset::unicodeFromAnsi(mnemonic))).toUpper();
     for (QAction* a : bar_->actions()) {
-      if (!a->isSeparator() && a->isEnabled()) {
-        bar_->setActiveAction(a);  // opens its menu, as Alt and a mnemonic would
-        return;
-      }
+      if (a->isSeparator() || !a->isEnabled()) continue;
+      const QString text = a->text();
+      const qsizetype amp = text.indexOf(QLatin1Char('&'));
+      if (mnemonic && (amp < 0 || amp + 1 >= text.size() || text[amp + 1].toUpper() != wanted)) continue;
+      bar_->setActiveAction(a);  // opens its menu, as Alt and a mnemonic would
+      return;
     }
   }
 
@@ -507,6 +510,7 @@ class TopLevelView : public QWidget, public WindowView {
     if (e->type() == QEvent::WindowStateChange && !syncing_) {
       viewStateChanged(hwnd_, isMinimized(), isMaximized());
     }
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) viewActivated(hwnd_);
     QWidget::changeEvent(e);
   }
   void closeEvent(QCloseEvent* e) override {

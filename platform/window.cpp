@@ -49,9 +49,24 @@ State& st() {
   return s;
 }
 
-void menuBarKey(WindowRec* w) {
+void menuBarKey(WindowRec* w, uint8_t mnemonic) {
   WindowRec* root = rootOf(w);
-  if (root && root->menu && root->view) root->view->activateMenuBar();
+  if (root && root->menu && root->view) root->view->activateMenuBar(mnemonic);
+}
+
+// Whether a top-level item of the window's menu has `ch` as its mnemonic.
+bool menuHasMnemonic(const WindowRec* w, uint8_t ch) {
+  const WindowRec* root = rootOf(const_cast<WindowRec*>(w));
+  const MenuRec* menu = root ? menuRec(root->menu) : nullptr;
+  if (!menu) return false;
+  for (const MenuItemRec& item : menu->items) {
+    const size_t amp = item.text.find('&');
+    if (amp != std::string::npos && amp + 1 < item.text.size() &&
+        charset::ansiUpper(static_cast<uint8_t>(item.text[amp + 1])) == charset::ansiUpper(ch)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void ensureBuiltIns() {
@@ -274,6 +289,17 @@ void syncQtFocus(Hwnd hwnd) {
   } else if (WindowRec* root = rootOf(w); root && root->view) {
     root->view->takeFocus();
   }
+}
+
+void viewActivated(Hwnd hwnd) {
+  WindowRec* w = windowRec(hwnd);
+  if (!w || w->destroying || (w->style & WS_CHILD) || st().active == hwnd) return;
+  const Hwnd old = st().active;
+  st().active = hwnd;
+  auto& list = st().topLevels;
+  if (auto it = std::find(list.begin(), list.end(), hwnd); it != list.end()) std::rotate(list.begin(), it, it + 1);
+  if (old) deliverLater(old, WM_ACTIVATE, 0, makeLong(hwnd, 0));
+  deliverLater(hwnd, WM_ACTIVATE, 1, makeLong(old, 0));
 }
 
 void viewFocused(Hwnd hwnd) {
@@ -961,7 +987,7 @@ LResult defWindowProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam)
       return w->font;
     case WM_KEYDOWN:
       // F10 reaches the menu bar of a window that leaves the key alone.
-      if (wParam == VK_F10) menuBarKey(w);
+      if (wParam == VK_F10) menuBarKey(w, 0);
       st().altAlone = false;
       return 0;
     case WM_SYSKEYDOWN:
@@ -969,8 +995,12 @@ LResult defWindowProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam)
       return 0;
     case WM_SYSKEYUP:
       // Alt pressed and let go on its own opens the menu bar.
-      if (wParam == VK_MENU && st().altAlone) menuBarKey(w);
+      if (wParam == VK_MENU && st().altAlone) menuBarKey(w, 0);
       st().altAlone = false;
+      return 0;
+    case WM_SYSCHAR:
+      // Alt and a letter the menu bar marks opens that menu.
+      if (menuHasMnemonic(w, static_cast<uint8_t>(wParam))) menuBarKey(w, static_cast<uint8_t>(wParam));
       return 0;
     default:
       return 0;

@@ -331,6 +331,10 @@ TEST_F(DialogTest, EditsLimitsLinesAndSelection) {
   EXPECT_EQ(widget<QLineEdit>(120)->selectedText(), QStringLiteral("bc"));
   sendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LParam>("X"));
   EXPECT_EQ(text(120), "aXd");
+  // Characters a program sends type as the user's do, Backspace too.
+  sendMessage(edit, WM_CHAR, '\b', 0);
+  sendMessage(edit, WM_CHAR, 'y', 0);
+  EXPECT_EQ(text(120), "ayd");
 
   const Hwnd multi = item(121);
   setWindowText(multi, "eins\r\nzwei\r\ndrei");
