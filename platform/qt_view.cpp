@@ -371,6 +371,7 @@ class TopLevelView : public QWidget, public WindowView {
     syncTitle();
     syncGeometry();
     syncScrollBars();
+    syncEnabled();
   }
 
   ~TopLevelView() override { clearMenus(); }

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -385,6 +386,35 @@ TEST_F(WindowsTest, ScreenRepaintsFollowTheFrameRateNotEveryDrawing) {
   EXPECT_GT(draws, 200);
   EXPECT_GE(counter.paints, 1) << "the picture reaches the screen";
   EXPECT_LE(counter.paints, 20) << "at most one repaint a frame, not one a pass";
+}
+
+TEST_F(WindowsTest, StylesAndOwnersBecomeQtWindowFlags) {
+  const Hwnd popup = createWindow("WinTest", "Bare popup", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, hwnd, 0, 0);
+  const Hwnd box = createWindow("WinTest", "Captioned", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | WS_DISABLED,
+                                0, 0, 40, 30, hwnd, 0, 0);
+  QWidget* bare = nullptr;
+  QWidget* captioned = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == QStringLiteral("Bare popup")) bare = w;
+    if (w->windowTitle() == QStringLiteral("Captioned")) captioned = w;
+  }
+  ASSERT_TRUE(bare && captioned && view());
+  EXPECT_TRUE(bare->windowFlags() & Qt::FramelessWindowHint) << "a popup without a caption";
+  EXPECT_TRUE(captioned->windowFlags() & Qt::WindowTitleHint);
+  EXPECT_TRUE(captioned->windowFlags() & Qt::WindowCloseButtonHint) << "WS_SYSMENU";
+  EXPECT_FALSE(captioned->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(view()->windowFlags() & Qt::WindowMaximizeButtonHint) << "WS_OVERLAPPEDWINDOW";
+  ASSERT_NE(captioned->windowHandle(), nullptr);
+  EXPECT_EQ(captioned->windowHandle()->transientParent(), view()->windowHandle()) << "kept over its owner";
+  EXPECT_EQ(getWindow(box, GW_OWNER), hwnd);
+  EXPECT_FALSE(isWindowEnabled(box)) << "WS_DISABLED";
+  EXPECT_FALSE(captioned->isEnabled());
+  EXPECT_TRUE(getWindowLong(box, GWL_STYLE) & WS_DISABLED);
+  EXPECT_EQ(captioned->size(), QSize(40, 30));
+  EXPECT_EQ(captioned->minimumSize(), captioned->maximumSize()) << "no WS_THICKFRAME: not resizable";
+  destroyWindow(hwnd);
+  EXPECT_FALSE(isWindow(popup)) << "owned windows go with their owner";
+  EXPECT_FALSE(isWindow(box));
 }
 
 // ---- Child windows ---------------------------------------------------------------------------
