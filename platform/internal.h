@@ -383,7 +383,6 @@ class WidgetCallGuard {
   ~WidgetCallGuard();
   WidgetCallGuard(const WidgetCallGuard&) = delete;
   WidgetCallGuard& operator=(const WidgetCallGuard&) = delete;
-  static bool active();
 };
 // The frame interval of the display in milliseconds (at least 4).
 int frameIntervalMs();

@@ -154,8 +154,6 @@ WidgetCallGuard::~WidgetCallGuard() {
   for (QPointer<QWidget>& w : list) delete w.data();
 }
 
-bool WidgetCallGuard::active() { return guardDepth > 0; }
-
 namespace {
 bool replaying = false;
 }  // namespace
