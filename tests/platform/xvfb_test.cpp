@@ -1,7 +1,9 @@
 // End to end on a real X server: a window of the layer under Xvfb gets
 // clicks, keys and typing from xdotool as messages, and is repainted when
-// shown and resized. Starts Xvfb on a free display and stops it after; the
-// test is skipped only when Xvfb cannot start.
+// shown and resized; a dialog and a menu bar are driven from the keyboard
+// and the mouse, and the dialog on the screen matches the one an offscreen
+// process draws. Starts Xvfb on a free display and stops it after; the test
+// is skipped only when Xvfb cannot start.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -12,6 +14,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,7 +44,8 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Starts Xvfb on the first free display from :90 on; returns the display.
+// Starts Xvfb on a display it picks itself (-displayfd: no race with other
+// test processes starting theirs at the same time); returns the display.
 int startXvfb() {
   const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
   const char* xvfb = nullptr;
@@ -52,39 +56,44 @@ int startXvfb() {
     whyNoX = "Xvfb is not installed (scripts/setup installs it)";
     return -1;
   }
-  for (int display = 90; display < 160; ++display) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-    const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-    if (exists(socket) || exists(lock)) continue;
-    pid_t pid = fork();
-    if (pid == 0) {
-      const std::string name = ":" + std::to_string(display);
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "w", stderr);
-      execl(xvfb, "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid < 0) break;
-    for (int i = 0; i < 100; ++i) {  // up to 5 s
-      int status;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = 0;  // it gave up (the display was taken meanwhile)
-        break;
-      }
-      if (exists(socket)) {
-        xvfbPid = pid;
-        return display;
-      }
-      usleep(50000);
-    }
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    whyNoX = "no pipe for Xvfb's display number";
+    return -1;
   }
-  whyNoX = "Xvfb did not start on any display from :90 to :159";
-  return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    const std::string fd = std::to_string(fds[1]);
+    execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    whyNoX = "Xvfb could not be started";
+    return -1;
+  }
+  // Xvfb writes the display number and a newline once it takes clients.
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    whyNoX = "Xvfb did not start";
+    return -1;
+  }
+  xvfbPid = pid;
+  return std::atoi(number.c_str());
 }
 
 void stopXvfb() {
