@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/dialog.h"
 #include "platform/internal.h"
 #include "platform/system.h"
 #include "platform/user.h"
@@ -24,7 +25,10 @@ constexpr auto kQtInterval = std::chrono::microseconds(2000);
 volatile uint8_t queuedFlag = 0;
 Clock::time_point startTime = Clock::now();
 Clock::time_point lastQtPass;
-bool inQtPass = false;
+// Qt passes nest (a loop run from inside one lets Qt in again), up to a
+// depth that only a runaway recursion reaches.
+int qtPassDepth = 0;
+constexpr int kMaxQtPassDepth = 16;
 bool started = false;
 QApplication* ownedApp = nullptr;
 QTimer* waker = nullptr;
@@ -50,13 +54,15 @@ uint32_t tickNow() { return tickAt(Clock::now()); }
 
 void maybeLetQtIn(bool force) { letQtInAt(Clock::now(), force); }
 
+bool inQtPass() { return qtPassDepth > 0; }
+
 void letQtInAt(Clock::time_point now, bool force) {
-  if (!qtRunning() || inQtPass) return;
+  if (!qtRunning() || qtPassDepth >= kMaxQtPassDepth) return;
   if (!force && now - lastQtPass < kQtInterval) return;
   lastQtPass = now;
-  inQtPass = true;
+  ++qtPassDepth;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  inQtPass = false;
+  --qtPassDepth;
 }
 
 void waitForEvents(int ms) {
@@ -69,9 +75,10 @@ void waitForEvents(int ms) {
     }
     waker->start(ms);
   }
-  inQtPass = true;
+  if (qtPassDepth >= kMaxQtPassDepth) return;
+  ++qtPassDepth;
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  inQtPass = false;
+  --qtPassDepth;
   lastQtPass = Clock::now();
   if (waker) waker->stop();
 }
@@ -121,8 +128,11 @@ bool startup(int& argc, char** argv) {
 void shutdown() {
   if (!started) return;
   destroyAllWindows();
+  destroyAllMenus();
   destroyAllGdi();
   clearModules();
+  clearAtoms();
+  clearClipboard();
   if (qtRunning()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete waker;
   waker = nullptr;
@@ -168,8 +178,10 @@ void pumpProcess(void* context) {
       break;
     }
     peekMessage(&m, 0, 0, 0, PM_REMOVE | PM_NOYIELD);
-    translateMessage(m);
-    dispatchMessage(m);
+    if (!isAnyDialogMessage(&m)) {
+      translateMessage(m);
+      dispatchMessage(m);
+    }
     if (pump && pump->afterDispatch) pump->afterDispatch(pump->user);
   }
 }

@@ -74,9 +74,9 @@ Surface surfaceOf(DC& dc, WindowRec** root) {
       if (!r || !r->image || r->image->isNull()) return s;
       s.image = r->image.get();
       s.origin = clientOffsetInRoot(*w);
-      QRegion clip(QRect(0, 0, clientWidth(*w), clientHeight(*w)));
-      if (dc.paintClip) clip &= dc.clipClient;
-      clip = clip.translated(s.origin) & QRegion(s.image->rect());
+      QRegion clip = drawableInRoot(*w);
+      if (dc.paintClip) clip &= dc.clipClient.translated(s.origin);
+      clip &= QRegion(s.image->rect());
       for (const QRect& rect : clip) s.clip.push_back(rect);
       if (root) *root = r;
       return s;

@@ -448,4 +448,16 @@ int getTextFace(Hdc hdc, int size, char* faceName) {
   return n;
 }
 
+namespace detail {
+
+bool widgetFontOf(Hfont font, QFont* out) {
+  auto* f = objectAs<FontObj>(font, Kind::Font);
+  if (!f || !out) return false;
+  const RealFont& real = f->stockFace >= 0 ? realizeStockFont(static_cast<StockFace>(f->stockFace), 1)
+                                           : realizeFont(f->lf, f->lf.height, std::abs(f->lf.width), 1);
+  *out = real.font;
+  return true;
+}
+
+}  // namespace detail
 }  // namespace corvane::win

@@ -18,6 +18,17 @@ namespace {
 struct QueueEntry {
   Msg msg;
   uint16_t keyFlags = 0;  // MK_ flags and alt (0x8000) when the message was made
+  // A mouse move whose hit test (WM_NCHITTEST, WM_SETCURSOR) is still to be
+  // sent; it leaves the queue when the hit is not in the client area.
+  bool hitTest = false;
+  uint64_t serial = 0;
+};
+
+struct Delivery {
+  Hwnd hwnd;
+  uint16_t message;
+  WParam wParam;
+  LParam lParam;
 };
 
 struct Timer {
@@ -39,6 +50,8 @@ struct State {
   Msg current;
   uint16_t keyFlags = 0;
   std::set<uint16_t> keysDown;
+  std::deque<Delivery> later;  // deliverLater
+  uint64_t nextSerial = 1;
 };
 
 State& st() {
@@ -56,8 +69,19 @@ bool matches(const Msg& m, Hwnd filter, uint16_t first, uint16_t last) {
 
 Point cursorScreenPos() { return st().current.pt; }
 
+// A window takes input when it and every window it is a child of are
+// enabled.
+bool takesInput(const WindowRec* w) {
+  for (; w; w = windowRec(w->parent)) {
+    if (!w->enabled || w->destroying) return false;
+    if (!(w->style & WS_CHILD)) return true;
+  }
+  return false;
+}
+
 void pushInput(QueueEntry e) {
   e.msg.time = tickNow();
+  e.serial = st().nextSerial++;
   if (e.msg.pt == Point{}) e.msg.pt = cursorScreenPos();
   st().input.push_back(e);
   noteQueued();
@@ -90,7 +114,7 @@ bool findPaint(Msg* out, Hwnd filter, uint16_t first, uint16_t last) {
   }
   WindowRec* best = nullptr;
   forEachWindow([&](WindowRec* w) {
-    if (!w->visible || w->update.isEmpty() || w->destroying) return;
+    if (w->update.isEmpty() || w->destroying || !isWindowVisible(w->hwnd)) return;
     if (filter && w->hwnd != filter && !isDescendant(filter, w->hwnd)) return;
     if (!best || w->order < best->order) best = w;
   });
@@ -147,13 +171,18 @@ void dropQueued(Hwnd hwnd) {
   };
   drop(st().posted);
   drop(st().input);
+  auto& later = st().later;
+  later.erase(std::remove_if(later.begin(), later.end(), [hwnd](const Delivery& d) { return d.hwnd == hwnd; }),
+              later.end());
   auto& t = st().timers;
   t.erase(std::remove_if(t.begin(), t.end(), [hwnd](const Timer& x) { return x.hwnd == hwnd; }), t.end());
 }
 
 void viewCloseRequested(Hwnd hwnd) {
   WindowRec* w = windowRec(hwnd);
-  if (!w) return;
+  // A disabled window (the owner of a modal dialog) cannot be closed, nor
+  // one whose system menu greys Close.
+  if (!w || !takesInput(w) || closeBoxDisabled(*w)) return;
   QueueEntry e;
   e.msg.hwnd = hwnd;
   e.msg.message = WM_SYSCOMMAND;
@@ -161,9 +190,12 @@ void viewCloseRequested(Hwnd hwnd) {
   pushInput(e);
 }
 
-void queueMouse(Hwnd hwnd, uint16_t message, int x, int y, uint16_t keyFlags, Point screen) {
+namespace {
+
+void queueMouseEntry(Hwnd hwnd, uint16_t message, int x, int y, uint16_t keyFlags, Point screen,
+                     bool hitTest) {
   WindowRec* w = windowRec(hwnd);
-  if (!w || !w->enabled) return;
+  if (!w || !takesInput(w)) return;
   if ((message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK) &&
       !(w->cls && (w->cls->style & CS_DBLCLKS))) {
     message = static_cast<uint16_t>(message - 2);  // a second button-down
@@ -176,10 +208,12 @@ void queueMouse(Hwnd hwnd, uint16_t message, int x, int y, uint16_t keyFlags, Po
   e.msg.lParam = makeLong(x, y);
   e.msg.pt = screen;
   e.keyFlags = keyFlags;
+  e.hitTest = hitTest;
   auto& q = st().input;
   if (message == WM_MOUSEMOVE && !q.empty() && q.back().msg.message == WM_MOUSEMOVE &&
       q.back().msg.hwnd == hwnd) {
     e.msg.time = tickNow();
+    e.serial = st().nextSerial++;
     q.back() = e;  // only the latest position of a move counts
     noteQueued();
     return;
@@ -187,22 +221,73 @@ void queueMouse(Hwnd hwnd, uint16_t message, int x, int y, uint16_t keyFlags, Po
   pushInput(e);
 }
 
+// Sends the hit tests of queued mouse moves, oldest first. The queue may
+// change while a procedure runs, so each move is looked up again by its
+// serial number afterwards.
+void sendHitTests() {
+  while (true) {
+    auto& q = st().input;
+    auto it = std::find_if(q.begin(), q.end(), [](const QueueEntry& e) { return e.hitTest; });
+    if (it == q.end()) return;
+    it->hitTest = false;
+    const uint64_t serial = it->serial;
+    const Hwnd hwnd = it->msg.hwnd;
+    const Point screen = it->msg.pt;
+    const LResult hit = sendMessage(hwnd, WM_NCHITTEST, 0, makeLong(screen.x, screen.y));
+    if (isWindow(hwnd)) {
+      sendMessage(hwnd, WM_SETCURSOR, hwnd, makeLong(static_cast<int>(hit), WM_MOUSEMOVE));
+    }
+    if (hit == HTCLIENT && isWindow(hwnd)) continue;
+    auto& q2 = st().input;
+    q2.erase(std::remove_if(q2.begin(), q2.end(), [&](const QueueEntry& e) { return e.serial == serial; }),
+             q2.end());
+  }
+}
+
+}  // namespace
+
+void queueMouse(Hwnd hwnd, uint16_t message, int x, int y, uint16_t keyFlags, Point screen) {
+  queueMouseEntry(hwnd, message, x, y, keyFlags, screen, false);
+}
+
 void mouseMovedOver(Hwnd hwnd, int x, int y, uint16_t keyFlags, Point screen) {
   WindowRec* w = windowRec(hwnd);
-  if (!w || !w->enabled) return;
-  setMouseWindow(hwnd);
+  if (!w || !takesInput(w)) return;
   st().current.pt = screen;
-  const LResult hit = sendMessage(hwnd, WM_NCHITTEST, 0, makeLong(screen.x, screen.y));
+  queueMouseEntry(hwnd, WM_MOUSEMOVE, x, y, keyFlags, screen, true);
+}
+
+void queueInputMessage(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
   if (!isWindow(hwnd)) return;
-  sendMessage(hwnd, WM_SETCURSOR, hwnd, makeLong(static_cast<int>(hit), WM_MOUSEMOVE));
-  if (hit == HTCLIENT && isWindow(hwnd)) queueMouse(hwnd, WM_MOUSEMOVE, x, y, keyFlags, screen);
+  QueueEntry e;
+  e.msg.hwnd = hwnd;
+  e.msg.message = message;
+  e.msg.wParam = wParam;
+  e.msg.lParam = lParam;
+  e.keyFlags = st().keyFlags;
+  pushInput(e);
+}
+
+void deliverLater(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
+  st().later.push_back({hwnd, message, wParam, lParam});
+  noteQueued();
+}
+
+void deliverPending() {
+  if (inQtPass()) return;
+  while (!st().later.empty()) {
+    const Delivery d = st().later.front();
+    st().later.pop_front();
+    sendMessage(d.hwnd, d.message, d.wParam, d.lParam);
+  }
+  sendHitTests();
 }
 
 void queueKey(Hwnd hwnd, uint16_t message, uint16_t vk, uint16_t scan, bool repeat, uint32_t chars,
               uint16_t keyFlags) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w || !w->enabled) return;
   if (const Hwnd focus = getFocus(); focus && isDescendant(hwnd, focus)) hwnd = focus;
+  WindowRec* w = windowRec(hwnd);
+  if (!w || !takesInput(w)) return;
   QueueEntry e;
   e.msg.hwnd = hwnd;
   e.msg.message = message;
@@ -219,7 +304,7 @@ void queueKey(Hwnd hwnd, uint16_t message, uint16_t vk, uint16_t scan, bool repe
 
 void queueScroll(Hwnd hwnd, uint16_t message, uint16_t code, int pos) {
   WindowRec* w = windowRec(hwnd);
-  if (!w || !w->enabled) return;
+  if (!w || !takesInput(w)) return;
   QueueEntry e;
   e.msg.hwnd = hwnd;
   e.msg.message = message;
@@ -230,21 +315,34 @@ void queueScroll(Hwnd hwnd, uint16_t message, uint16_t code, int pos) {
 
 bool messageWaiting(uint32_t now) {
   const State& s = st();
-  if (!s.posted.empty() || !s.input.empty()) return true;
+  if (!s.posted.empty() || !s.input.empty() || !s.later.empty()) return true;
   for (const Timer& t : s.timers) {
     if (static_cast<int32_t>(now - t.due) >= 0) return true;
   }
   bool paint = false;
   forEachWindow([&](WindowRec* w) {
-    if (w->visible && !w->destroying && !w->update.isEmpty()) paint = true;
+    if (!w->update.isEmpty() && !w->destroying && isWindowVisible(w->hwnd)) paint = true;
   });
   return paint;
+}
+
+bool waitForMessage() {
+  int wait = -1;
+  const uint32_t now = tickNow();
+  for (const Timer& t : st().timers) {
+    int left = std::max(0, static_cast<int32_t>(t.due - now));
+    if (wait < 0 || left < wait) wait = left;
+  }
+  if (!qtRunning() && wait < 0) return false;
+  waitForEvents(wait);
+  return true;
 }
 
 void clearQueue() {
   State& s = st();
   s.posted.clear();
   s.input.clear();
+  s.later.clear();
   s.timers.clear();
   s.keysDown.clear();
 }
@@ -280,6 +378,7 @@ void postQuitMessage(int exitCode) { postMessage(0, WM_QUIT, static_cast<WParam>
 bool peekMessage(Msg* msg, Hwnd hwnd, uint16_t first, uint16_t last, uint16_t flags) {
   if (!msg) return false;
   if (!(flags & PM_NOYIELD)) maybeLetQtIn(false);
+  deliverPending();
   return findMessage(msg, hwnd, first, last, (flags & PM_REMOVE) != 0);
 }
 
@@ -287,21 +386,15 @@ bool getMessage(Msg* msg, Hwnd hwnd, uint16_t first, uint16_t last) {
   if (!msg) return false;
   while (true) {
     maybeLetQtIn(false);
+    deliverPending();
     if (findMessage(msg, hwnd, first, last, true)) return msg->message != WM_QUIT;
     // Nothing waits: sleep in Qt's event loop until input or the next timer.
-    int wait = -1;
-    const uint32_t now = tickNow();
-    for (const Timer& t : st().timers) {
-      int left = std::max(0, static_cast<int32_t>(t.due - now));
-      if (wait < 0 || left < wait) wait = left;
-    }
-    if (!qtRunning() && wait < 0) {
+    if (!waitForMessage()) {
       // Nothing can ever arrive: answer as if the program had quit.
       *msg = Msg{};
       msg->message = WM_QUIT;
       return false;
     }
-    waitForEvents(wait);
   }
 }
 

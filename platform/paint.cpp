@@ -1,6 +1,7 @@
 // Painting (update regions, WM_PAINT and WM_ERASEBKGND, scrolling the
 // picture) and the windows' own scroll bars.
 #include <algorithm>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/internal.h"
@@ -14,7 +15,17 @@ ScrollBarState* barOf(WindowRec* w, int bar) {
   if (!w) return nullptr;
   if (bar == SB_HORZ) return &w->hbar;
   if (bar == SB_VERT) return &w->vbar;
+  if (bar == SB_CTL && w->control && w->control->kind == ControlKind::ScrollBar) return &w->control->bar;
   return nullptr;
+}
+
+// Shows what changed in a bar: the window's own bars or a scroll bar control.
+void barChanged(WindowRec* w, int bar) {
+  if (bar == SB_CTL) {
+    if (w->controlView) w->controlView->syncState();
+  } else if (w->view) {
+    w->view->syncScrollBars();
+  }
 }
 
 void setBarShown(Hwnd hwnd, ScrollBarState& b, bool shown) {
@@ -47,6 +58,16 @@ void invalidateRect(Hwnd hwnd, const Rect* rect, bool erase) {
   w->update += r;
   if (erase) w->erasePending = true;
   if (w->visible) noteQueued();
+  // Child windows that draw on the picture are drawn again with it.
+  for (Hwnd c : w->children) {
+    const WindowRec* child = windowRec(c);
+    if (!child || !child->visible || child->control) continue;
+    const QRect part = r.intersected(QRect(child->x, child->y, child->width, child->height));
+    if (part.isEmpty()) continue;
+    const Rect local{part.left() - child->x, part.top() - child->y, part.right() + 1 - child->x,
+                     part.bottom() + 1 - child->y};
+    invalidateRect(c, &local, erase);
+  }
 }
 
 void validateRect(Hwnd hwnd, const Rect* rect) {
@@ -133,6 +154,19 @@ void scrollWindow(Hwnd hwnd, int dx, int dy, const Rect* scroll, const Rect* cli
     }
     imageChanged(root, src);
   }
+  // Without a rectangle the child windows move with the picture.
+  if (!scroll) {
+    const std::vector<Hwnd> children = w->children;
+    for (Hwnd c : children) {
+      WindowRec* child = windowRec(c);
+      if (!child) continue;
+      child->x += dx;
+      child->y += dy;
+      if (child->controlView) child->controlView->syncGeometry();
+      syncDescendantControls(child);
+    }
+    if ((w = windowRec(hwnd)) == nullptr) return;
+  }
   // The update region moves with the picture; the strip uncovered is added.
   QRegion moved = (w->update & QRegion(area)).translated(dx, dy) & QRegion(area);
   w->update = (w->update - QRegion(area)) + moved;
@@ -158,8 +192,8 @@ void setScrollRange(Hwnd hwnd, int bar, int min, int max, bool) {
   b->min = min;
   b->max = max;
   b->pos = std::clamp(b->pos, min, max);
-  if (w->view) w->view->syncScrollBars();
-  setBarShown(hwnd, *b, min != max);
+  barChanged(w, bar);
+  if (bar != SB_CTL) setBarShown(hwnd, *b, min != max);
 }
 
 void getScrollRange(Hwnd hwnd, int bar, int* min, int* max) {
@@ -174,7 +208,7 @@ int setScrollPos(Hwnd hwnd, int bar, int pos, bool) {
   if (!b) return 0;
   const int old = b->pos;
   b->pos = std::clamp(pos, b->min, b->max);
-  if (w->view) w->view->syncScrollBars();
+  barChanged(w, bar);
   return old;
 }
 

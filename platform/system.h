@@ -41,7 +41,9 @@ struct PumpContext {
 // The process function of MessagePump (context: a PumpContext* or null).
 // Lets Qt's events in when about 2 ms have passed since they were last let
 // in (a bare pass costs about a microsecond), then peeks, translates and
-// dispatches every message queued for the program and clears the flag.
+// dispatches every message queued for the program and clears the flag; a
+// message of a dialog goes through the dialog manager and the
+// message-filter hooks first (isAnyDialogMessage, platform/dialog.h).
 // WM_QUIT is left in the queue for the main message loop.
 CORVANE_PLATFORM_API void pumpProcess(void* context);
 // The minimum time between two Qt event passes of pumpProcess and
@@ -66,8 +68,9 @@ CORVANE_PLATFORM_API int getProfileInt(const char* section, const char* key, int
 // Forgets the cached win.ini so that the next read loads it again.
 CORVANE_PLATFORM_API void reloadProfile();
 
-// The version of the window system: 3.10, as the 16-bit programs expect
-// (low byte major, second byte minor).
+// The version of the window system: 3.10 (0x0A03: low byte the major
+// version 3, second byte the minor version 10), so that programs that test
+// for a major version of at least 3 take their modern path.
 CORVANE_PLATFORM_API uint32_t getVersion();
 
 // ---- Memory blocks ---------------------------------------------------------------------

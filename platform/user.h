@@ -1,15 +1,28 @@
-// Windows, classes, messages, timers, painting, scroll bars and cursors.
+// Windows, classes, messages, timers, painting, scroll bars, cursors,
+// modules and atoms.
 //
 // One set of windows, one message queue and one set of timers per process,
 // all on the thread that called startup() (platform/system.h). A top-level
 // window is shown as a Qt top-level widget whose client area displays the
 // window's backing image; everything that draws into the window draws into
-// that image through a device context (platform/gdi.h).
+// that image through a device context (platform/gdi.h). Child windows of
+// the program's own classes draw into their parent's picture, clipped to
+// their rectangle; the predefined control classes are Qt widgets placed
+// over it (see "Controls" below).
 //
 // Message order, as programs see it: posted messages first, then input (keys,
-// mouse, scroll bars, close box), then WM_PAINT for a window with a non-empty
-// update region, then WM_TIMER for a timer that is due. WM_PAINT and WM_TIMER
-// are never stored in the queue: they are made when nothing else waits.
+// mouse, scroll bars, close box, the controls' notifications and menu
+// commands of the user's doing), then WM_PAINT for a window with a non-empty
+// update region, then WM_TIMER for a timer that is due. WM_PAINT and
+// WM_TIMER are never stored in the queue: they are made when nothing else
+// waits.
+//
+// Where Qt reports something (the user resized, moved or closed a window,
+// clicked into a widget, moved the focus), the records change at once and
+// the messages that follow (WM_SIZE, WM_MOVE, WM_SETFOCUS, WM_KILLFOCUS,
+// WM_NCHITTEST / WM_SETCURSOR of a mouse move) are sent the next time the
+// program asks for a message (peekMessage, getMessage, pumpProcess, a modal
+// loop). No window procedure ever runs inside one of Qt's event handlers.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +35,10 @@ namespace corvane::win {
 
 // ---- Classes -----------------------------------------------------------------
 // Registers a class; class names compare without regard to case. Returns its
-// atom, 0 when the name is taken or missing or there is no procedure.
+// atom, 0 when the name is taken or missing or there is no procedure. The
+// predefined classes "BUTTON", "EDIT", "STATIC", "LISTBOX", "COMBOBOX",
+// "SCROLLBAR" and the dialog class "#32770" always exist and cannot be
+// registered again or unregistered.
 CORVANE_PLATFORM_API Atom registerClass(const WndClass& cls);
 CORVANE_PLATFORM_API bool unregisterClass(const char* className, Hinstance instance);
 CORVANE_PLATFORM_API int getClassName(Hwnd hwnd, char* buffer, int size);
@@ -41,22 +57,32 @@ CORVANE_PLATFORM_API Hwnd createWindow(const char* className, const char* title,
                                        Hmenu menu, Hinstance instance,
                                        const void* createParams = nullptr);
 // Sends WM_DESTROY to the window and then to its children, kills their
-// timers, drops their queued messages and frees their handles.
+// timers, drops their queued messages and frees their handles and widgets
+// (at once; a widget in the middle of handling a key goes as soon as it
+// has returned). Owned windows are destroyed first.
 CORVANE_PLATFORM_API bool destroyWindow(Hwnd hwnd);
 CORVANE_PLATFORM_API bool isWindow(Hwnd hwnd);
 CORVANE_PLATFORM_API bool isWindowVisible(Hwnd hwnd);
 CORVANE_PLATFORM_API bool isIconic(Hwnd hwnd);
 CORVANE_PLATFORM_API bool isZoomed(Hwnd hwnd);
 CORVANE_PLATFORM_API bool isWindowEnabled(Hwnd hwnd);
+// A disabled window (and every child window of it) gets no mouse or key
+// input, and its close box does nothing. Sends WM_ENABLE when the state
+// changes; returns whether the window was disabled before.
 CORVANE_PLATFORM_API bool enableWindow(Hwnd hwnd, bool enable);
-// SW_ codes. Minimising sends WM_SIZE with SIZE_MINIMIZED; restoring or
-// maximising sends WM_SIZE with the new client size. Returns whether the
-// window was visible before.
+// SW_HIDE, SW_SHOWNORMAL (= SW_RESTORE), SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED,
+// SW_SHOWNOACTIVATE, SW_SHOW, SW_MINIMIZE, SW_SHOWMINNOACTIVE, SW_SHOWNA;
+// any other code shows the window as SW_SHOW does. Minimising sends WM_SIZE
+// with SIZE_MINIMIZED; restoring or maximising sends WM_SIZE with the new
+// client size. Showing a top-level window activates it unless the code
+// says otherwise. Returns whether the window was visible before.
 CORVANE_PLATFORM_API bool showWindow(Hwnd hwnd, int command);
 // Moves and sizes the window (the window rectangle: client area, scroll
 // bars and menu bar; the desktop's frame is outside it). Sends WM_SIZE when
 // the size changed and WM_MOVE when the position did.
 CORVANE_PLATFORM_API bool moveWindow(Hwnd hwnd, int x, int y, int width, int height, bool repaint);
+// The text of any window: a top-level window's title, a control's text
+// (through WM_SETTEXT / WM_GETTEXT, so a control answers for itself).
 CORVANE_PLATFORM_API bool setWindowText(Hwnd hwnd, const char* text);
 // Copies at most size - 1 bytes and a NUL; returns the length copied.
 CORVANE_PLATFORM_API int getWindowText(Hwnd hwnd, char* buffer, int size);
@@ -70,8 +96,16 @@ CORVANE_PLATFORM_API Hwnd getParent(Hwnd hwnd);
 // window first) and each window's children.
 CORVANE_PLATFORM_API Hwnd getWindow(Hwnd hwnd, int relation);
 CORVANE_PLATFORM_API Hwnd getNextWindow(Hwnd hwnd, int relation);
+// The first top-level window (in the order of the window list) whose class
+// and title match, both without regard to case; a null or empty class or
+// title matches every window. 0 when there is none.
+CORVANE_PLATFORM_API Hwnd findWindow(const char* className, const char* title);
 CORVANE_PLATFORM_API Hwnd getActiveWindow();
 CORVANE_PLATFORM_API Hwnd setActiveWindow(Hwnd hwnd);
+// The keyboard focus: keys go to this window. Setting it sends WM_KILLFOCUS
+// to the old and WM_SETFOCUS to the new window, activates the new one's
+// top-level window and gives its widget Qt's focus; Qt's focus moving (a
+// click into a control) moves it back the other way. Returns the old focus.
 CORVANE_PLATFORM_API Hwnd getFocus();
 CORVANE_PLATFORM_API Hwnd setFocus(Hwnd hwnd);
 // Window words: indexes >= 0 are byte offsets into the window's extra bytes;
@@ -143,15 +177,18 @@ CORVANE_PLATFORM_API void updateWindow(Hwnd hwnd);
 CORVANE_PLATFORM_API Hdc beginPaint(Hwnd hwnd, PaintStruct* ps);
 CORVANE_PLATFORM_API void endPaint(Hwnd hwnd, const PaintStruct* ps);
 // Shifts the client area's picture by (dx, dy) and invalidates the strip it
-// uncovers; the update region moves with the picture. With `scroll` only
-// that part of the client area moves; `clip` limits what changes.
+// uncovers; the update region moves with the picture. Without `scroll` the
+// child windows (controls too) move with it; with `scroll` only that part
+// of the client area moves and the children stay. `clip` limits what
+// changes.
 CORVANE_PLATFORM_API void scrollWindow(Hwnd hwnd, int dx, int dy, const Rect* scroll = nullptr,
                                        const Rect* clip = nullptr);
 
-// ---- Scroll bars (the window's own SB_HORZ and SB_VERT bars) ----------------------
+// ---- Scroll bars (the window's own SB_HORZ and SB_VERT bars, SB_CTL) --------------
 // A bar whose range is empty (min == max) is hidden and the client area
 // grows; WM_SIZE follows a change of the client size. The position is
-// clamped into the range.
+// clamped into the range. SB_CTL works on a scroll bar control (hwnd the
+// control), whose bar is always shown.
 CORVANE_PLATFORM_API void setScrollRange(Hwnd hwnd, int bar, int min, int max, bool redraw);
 CORVANE_PLATFORM_API void getScrollRange(Hwnd hwnd, int bar, int* min, int* max);
 CORVANE_PLATFORM_API int setScrollPos(Hwnd hwnd, int bar, int pos, bool redraw);
@@ -160,18 +197,15 @@ CORVANE_PLATFORM_API void showScrollBar(Hwnd hwnd, int bar, bool show);
 // The thickness of a scroll bar in pixels.
 inline constexpr int kScrollBarSize = 16;
 
-// ---- Cursors and menus ------------------------------------------------------------
-// The standard cursors (IDC_ codes; instance 0). 0 for an unknown cursor.
+// ---- Cursors ------------------------------------------------------------------------
+// The standard cursors (IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS,
+// IDC_UPARROW, IDC_SIZE... ; instance 0). 0 for an unknown cursor.
 CORVANE_PLATFORM_API Hcursor loadCursor(Hinstance instance, uint16_t id);
 // Shows the cursor over the windows; returns the previous one.
 CORVANE_PLATFORM_API Hcursor setCursor(Hcursor cursor);
 CORVANE_PLATFORM_API Hcursor getCursor();
 // The IDC_ code of a cursor handle (0 when it is none).
 CORVANE_PLATFORM_API uint16_t cursorId(Hcursor cursor);
-CORVANE_PLATFORM_API Hmenu getMenu(Hwnd hwnd);
-CORVANE_PLATFORM_API bool setMenu(Hwnd hwnd, Hmenu menu);
-// Redraws the window's menu bar; filled in with the menus.
-CORVANE_PLATFORM_API void drawMenuBar(Hwnd hwnd);
 
 // ---- Modules ----------------------------------------------------------------------------
 // Registers a module (a program or library file) and returns its instance
@@ -181,6 +215,28 @@ CORVANE_PLATFORM_API Hinstance registerModule(const std::string& utf8Path);
 CORVANE_PLATFORM_API Hinstance programInstance();
 // The module file name in Windows-1252; returns its length.
 CORVANE_PLATFORM_API int getModuleFileName(Hinstance instance, char* buffer, int size);
+// A registered module (the program included) by its name: the file name
+// without folder and extension, or with its extension, without regard to
+// case. 0 when no such module is registered.
+CORVANE_PLATFORM_API Hinstance getModuleHandle(const char* name);
+
+// ---- Atoms and registered messages ------------------------------------------------------
+// The process-wide atom table: strings (without regard to case) with
+// reference counts. "#123" is the integer atom 123 (1..0xBFFF), never
+// counted. Adding a string again counts it once more and gives the same
+// atom; strings get atoms from kFirstStringAtom (0xC000) up. 0 on failure
+// (empty, longer than 255 bytes, or the table is full).
+CORVANE_PLATFORM_API Atom globalAddAtom(const char* name);
+CORVANE_PLATFORM_API Atom globalFindAtom(const char* name);
+// Copies the name (an integer atom as "#123"); returns its length, 0 when
+// there is no such atom.
+CORVANE_PLATFORM_API int globalGetAtomName(Atom atom, char* buffer, int size);
+// Drops one reference; the atom goes when none is left. Returns 0 on
+// success, the atom itself when there is no such atom.
+CORVANE_PLATFORM_API Atom globalDeleteAtom(Atom atom);
+// A message number for a name, the same for the same name (any case) for
+// the life of the process: from kFirstStringAtom up; 0 for an empty name.
+CORVANE_PLATFORM_API uint16_t registerWindowMessage(const char* name);
 
 // ---- Images ------------------------------------------------------------------------------
 // Saves the backing image of a top-level window (its client area) as PNG.

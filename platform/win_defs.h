@@ -34,6 +34,7 @@ using Hinstance = uint16_t;
 using Hcursor = uint16_t;
 using Hmenu = uint16_t;
 using Atom = uint16_t;
+using Hhook = uint16_t;
 using WParam = uint16_t;
 using LParam = intptr_t;
 using LResult = int32_t;
@@ -45,6 +46,12 @@ using WndProc = LResult (*)(Hwnd hwnd, uint16_t message, WParam wParam, LParam l
 using AbortProc = int (*)(uint16_t hdc, int code);
 // A timer callback given to setTimer; with none, WM_TIMER goes to the window.
 using TimerProc = void (*)(Hwnd hwnd, uint16_t message, uint16_t id, uint32_t time);
+// A dialog procedure: nonzero when it handled the message (WM_INITDIALOG:
+// nonzero lets the dialog manager give the first tab stop the focus).
+using DlgProc = LResult (*)(Hwnd dialog, uint16_t message, WParam wParam, LParam lParam);
+// A hook procedure; a message-filter hook gets an MSGF_ code and a Msg* in
+// lParam, and returns nonzero when it handled the message itself.
+using HookProc = LResult (*)(int code, WParam wParam, LParam lParam);
 
 struct Point {
   int x = 0;
@@ -114,9 +121,11 @@ inline constexpr uint16_t WM_ERASEBKGND = 0x0014;
 inline constexpr uint16_t WM_ENDSESSION = 0x0016;
 inline constexpr uint16_t WM_SHOWWINDOW = 0x0018;
 inline constexpr uint16_t WM_SETCURSOR = 0x0020;
+inline constexpr uint16_t WM_NEXTDLGCTL = 0x0028;
 inline constexpr uint16_t WM_SETFONT = 0x0030;
 inline constexpr uint16_t WM_GETFONT = 0x0031;
 inline constexpr uint16_t WM_NCHITTEST = 0x0084;
+inline constexpr uint16_t WM_GETDLGCODE = 0x0087;
 inline constexpr uint16_t WM_KEYDOWN = 0x0100;
 inline constexpr uint16_t WM_KEYUP = 0x0101;
 inline constexpr uint16_t WM_CHAR = 0x0102;
@@ -132,6 +141,7 @@ inline constexpr uint16_t WM_VSCROLL = 0x0115;
 inline constexpr uint16_t WM_INITMENU = 0x0116;
 inline constexpr uint16_t WM_INITMENUPOPUP = 0x0117;
 inline constexpr uint16_t WM_MENUSELECT = 0x011F;
+inline constexpr uint16_t WM_ENTERIDLE = 0x0121;
 inline constexpr uint16_t WM_MOUSEMOVE = 0x0200;
 inline constexpr uint16_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr uint16_t WM_LBUTTONUP = 0x0202;
@@ -154,11 +164,16 @@ inline constexpr uint16_t WM_DDE_POKE = 0x03E7;
 inline constexpr uint16_t WM_DDE_EXECUTE = 0x03E8;
 inline constexpr uint16_t WM_USER = 0x0400;
 
+// Registered window messages (registerWindowMessage) and global atoms
+// (globalAddAtom) are numbered from here; atoms below it are integer atoms.
+inline constexpr uint16_t kFirstStringAtom = 0xC000;
+
 // WM_SYSCOMMAND codes.
 inline constexpr uint16_t SC_SIZE = 0xF000;
 inline constexpr uint16_t SC_MOVE = 0xF010;
 inline constexpr uint16_t SC_MINIMIZE = 0xF020;
 inline constexpr uint16_t SC_MAXIMIZE = 0xF030;
+inline constexpr uint16_t SC_KEYMENU = 0xF100;
 inline constexpr uint16_t SC_CLOSE = 0xF060;
 inline constexpr uint16_t SC_RESTORE = 0xF120;
 
@@ -255,6 +270,7 @@ inline constexpr int GCW_STYLE = -26;
 // ---- Scroll bars -------------------------------------------------------------
 inline constexpr int SB_HORZ = 0;
 inline constexpr int SB_VERT = 1;
+inline constexpr int SB_CTL = 2;  // the scroll bar control itself
 inline constexpr int SB_BOTH = 3;
 inline constexpr uint16_t SB_LINEUP = 0;
 inline constexpr uint16_t SB_LINEDOWN = 1;
@@ -303,6 +319,234 @@ inline constexpr uint16_t VK_NUMLOCK = 0x90;
 inline constexpr uint16_t VK_SCROLL = 0x91;
 // Digits and letters are their ASCII codes ('0'..'9', 'A'..'Z').
 
+// ---- Controls -------------------------------------------------------------------
+// The predefined control classes are "BUTTON", "EDIT", "STATIC", "LISTBOX",
+// "COMBOBOX" and "SCROLLBAR" (platform/user.h). A control tells its parent
+// what the user did with WM_COMMAND: wParam the control's id, lParam its
+// window in the low word and the notification code in the high word; a
+// scroll bar control sends WM_HSCROLL / WM_VSCROLL with an SB_ code in wParam
+// and lParam = makeLong(position, control window).
+
+// Button styles (the low nibble is the kind).
+inline constexpr uint32_t BS_PUSHBUTTON = 0x00;
+inline constexpr uint32_t BS_DEFPUSHBUTTON = 0x01;
+inline constexpr uint32_t BS_CHECKBOX = 0x02;
+inline constexpr uint32_t BS_AUTOCHECKBOX = 0x03;
+inline constexpr uint32_t BS_RADIOBUTTON = 0x04;
+inline constexpr uint32_t BS_3STATE = 0x05;
+inline constexpr uint32_t BS_AUTO3STATE = 0x06;
+inline constexpr uint32_t BS_GROUPBOX = 0x07;
+inline constexpr uint32_t BS_AUTORADIOBUTTON = 0x09;
+inline constexpr uint32_t BS_TYPEMASK = 0x0F;
+inline constexpr uint32_t BS_LEFTTEXT = 0x20;
+// Button messages and notifications.
+inline constexpr uint16_t BM_GETCHECK = WM_USER + 0;
+inline constexpr uint16_t BM_SETCHECK = WM_USER + 1;  // wParam 0, 1 (checked), 2 (indeterminate)
+inline constexpr uint16_t BM_GETSTATE = WM_USER + 2;
+inline constexpr uint16_t BM_SETSTATE = WM_USER + 3;
+inline constexpr uint16_t BM_SETSTYLE = WM_USER + 4;
+inline constexpr uint16_t BM_CLICK = 0x00F5;  // presses the button as a click would
+inline constexpr uint16_t BN_CLICKED = 0;
+inline constexpr uint16_t BN_DOUBLECLICKED = 5;
+
+// Edit styles, messages and notifications.
+inline constexpr uint32_t ES_LEFT = 0x0000;
+inline constexpr uint32_t ES_CENTER = 0x0001;
+inline constexpr uint32_t ES_RIGHT = 0x0002;
+inline constexpr uint32_t ES_MULTILINE = 0x0004;
+inline constexpr uint32_t ES_UPPERCASE = 0x0008;
+inline constexpr uint32_t ES_LOWERCASE = 0x0010;
+inline constexpr uint32_t ES_PASSWORD = 0x0020;
+inline constexpr uint32_t ES_AUTOVSCROLL = 0x0040;
+inline constexpr uint32_t ES_AUTOHSCROLL = 0x0080;
+inline constexpr uint32_t ES_NOHIDESEL = 0x0100;
+inline constexpr uint32_t ES_OEMCONVERT = 0x0400;
+inline constexpr uint32_t ES_READONLY = 0x0800;
+inline constexpr uint32_t ES_WANTRETURN = 0x1000;
+inline constexpr uint16_t EM_GETSEL = WM_USER + 0;   // start low word, end high word
+inline constexpr uint16_t EM_SETSEL = WM_USER + 1;   // lParam = makeLong(start, end); end -1 = to the end
+inline constexpr uint16_t EM_GETMODIFY = WM_USER + 8;
+inline constexpr uint16_t EM_SETMODIFY = WM_USER + 9;
+inline constexpr uint16_t EM_GETLINECOUNT = WM_USER + 10;
+inline constexpr uint16_t EM_LINEINDEX = WM_USER + 11;
+inline constexpr uint16_t EM_LINELENGTH = WM_USER + 17;
+inline constexpr uint16_t EM_REPLACESEL = WM_USER + 18;
+// wParam the line; lParam a buffer whose first word holds its size; copies
+// the line without a NUL and returns its length.
+inline constexpr uint16_t EM_GETLINE = WM_USER + 20;
+inline constexpr uint16_t EM_LIMITTEXT = WM_USER + 21;  // wParam the most characters; 0 = no limit
+inline constexpr uint16_t EM_CANUNDO = WM_USER + 22;
+inline constexpr uint16_t EM_UNDO = WM_USER + 23;
+inline constexpr uint16_t EM_LINEFROMCHAR = WM_USER + 25;
+inline constexpr uint16_t EN_SETFOCUS = 0x0100;
+inline constexpr uint16_t EN_KILLFOCUS = 0x0200;
+inline constexpr uint16_t EN_CHANGE = 0x0300;
+inline constexpr uint16_t EN_UPDATE = 0x0400;
+inline constexpr uint16_t EN_MAXTEXT = 0x0501;
+
+// Static styles.
+inline constexpr uint32_t SS_LEFT = 0x00;
+inline constexpr uint32_t SS_CENTER = 0x01;
+inline constexpr uint32_t SS_RIGHT = 0x02;
+inline constexpr uint32_t SS_ICON = 0x03;
+inline constexpr uint32_t SS_BLACKRECT = 0x04;
+inline constexpr uint32_t SS_GRAYRECT = 0x05;
+inline constexpr uint32_t SS_WHITERECT = 0x06;
+inline constexpr uint32_t SS_BLACKFRAME = 0x07;
+inline constexpr uint32_t SS_GRAYFRAME = 0x08;
+inline constexpr uint32_t SS_WHITEFRAME = 0x09;
+inline constexpr uint32_t SS_SIMPLE = 0x0B;
+inline constexpr uint32_t SS_LEFTNOWORDWRAP = 0x0C;
+inline constexpr uint32_t SS_TYPEMASK = 0x1F;
+inline constexpr uint32_t SS_NOPREFIX = 0x80;  // '&' is a character, not a mnemonic
+
+// List box styles, messages and notifications. Indexes count from 0.
+inline constexpr uint32_t LBS_NOTIFY = 0x0001;
+inline constexpr uint32_t LBS_SORT = 0x0002;
+inline constexpr uint32_t LBS_NOREDRAW = 0x0004;
+inline constexpr uint32_t LBS_MULTIPLESEL = 0x0008;
+inline constexpr uint32_t LBS_USETABSTOPS = 0x0080;
+inline constexpr uint32_t LBS_NOINTEGRALHEIGHT = 0x0100;
+inline constexpr uint32_t LBS_EXTENDEDSEL = 0x0800;
+inline constexpr uint32_t LBS_STANDARD = 0x00A00003;  // LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER
+inline constexpr uint16_t LB_ADDSTRING = WM_USER + 1;     // lParam text; the new index
+inline constexpr uint16_t LB_INSERTSTRING = WM_USER + 2;  // wParam index (-1 = the end)
+inline constexpr uint16_t LB_DELETESTRING = WM_USER + 3;  // the count left
+inline constexpr uint16_t LB_RESETCONTENT = WM_USER + 5;
+inline constexpr uint16_t LB_SETSEL = WM_USER + 6;        // multiple selection: wParam on, lParam index (-1 all)
+inline constexpr uint16_t LB_SETCURSEL = WM_USER + 7;     // single selection: wParam index (-1 none)
+inline constexpr uint16_t LB_GETSEL = WM_USER + 8;
+inline constexpr uint16_t LB_GETCURSEL = WM_USER + 9;     // LB_ERR when nothing is selected
+inline constexpr uint16_t LB_GETTEXT = WM_USER + 10;      // wParam index, lParam buffer; the length
+inline constexpr uint16_t LB_GETTEXTLEN = WM_USER + 11;
+inline constexpr uint16_t LB_GETCOUNT = WM_USER + 12;
+inline constexpr uint16_t LB_SELECTSTRING = WM_USER + 13; // wParam start (-1 = from the top), lParam prefix
+// wParam DDL_ attributes, lParam a file specification such as "/dir/*.txt"
+// ('\\' counts as '/'); adds the matching names, "[dir]" for directories;
+// returns the last index added.
+inline constexpr uint16_t LB_DIR = WM_USER + 14;
+inline constexpr uint16_t LB_GETTOPINDEX = WM_USER + 15;
+inline constexpr uint16_t LB_FINDSTRING = WM_USER + 16;   // first item starting with the text, any case
+inline constexpr uint16_t LB_GETSELCOUNT = WM_USER + 17;
+inline constexpr uint16_t LB_GETSELITEMS = WM_USER + 18;  // wParam the most, lParam an int16 array
+inline constexpr uint16_t LB_SETTOPINDEX = WM_USER + 24;
+inline constexpr uint16_t LB_GETITEMDATA = WM_USER + 26;
+inline constexpr uint16_t LB_SETITEMDATA = WM_USER + 27;
+inline constexpr uint16_t LB_SETCARETINDEX = WM_USER + 31;
+inline constexpr uint16_t LB_GETCARETINDEX = WM_USER + 32;
+inline constexpr int LB_OKAY = 0;
+inline constexpr int LB_ERR = -1;
+inline constexpr uint16_t LBN_SELCHANGE = 1;
+inline constexpr uint16_t LBN_DBLCLK = 2;
+inline constexpr uint16_t LBN_SETFOCUS = 4;
+inline constexpr uint16_t LBN_KILLFOCUS = 5;
+
+// Combo box styles, messages and notifications.
+inline constexpr uint32_t CBS_SIMPLE = 0x0001;
+inline constexpr uint32_t CBS_DROPDOWN = 0x0002;
+inline constexpr uint32_t CBS_DROPDOWNLIST = 0x0003;
+inline constexpr uint32_t CBS_AUTOHSCROLL = 0x0040;
+inline constexpr uint32_t CBS_SORT = 0x0100;
+inline constexpr uint16_t CB_GETEDITSEL = WM_USER + 0;
+inline constexpr uint16_t CB_LIMITTEXT = WM_USER + 1;
+inline constexpr uint16_t CB_SETEDITSEL = WM_USER + 2;
+inline constexpr uint16_t CB_ADDSTRING = WM_USER + 3;
+inline constexpr uint16_t CB_DELETESTRING = WM_USER + 4;
+inline constexpr uint16_t CB_DIR = WM_USER + 5;
+inline constexpr uint16_t CB_GETCOUNT = WM_USER + 6;
+inline constexpr uint16_t CB_GETCURSEL = WM_USER + 7;
+inline constexpr uint16_t CB_GETLBTEXT = WM_USER + 8;
+inline constexpr uint16_t CB_GETLBTEXTLEN = WM_USER + 9;
+inline constexpr uint16_t CB_INSERTSTRING = WM_USER + 10;
+inline constexpr uint16_t CB_RESETCONTENT = WM_USER + 11;
+inline constexpr uint16_t CB_FINDSTRING = WM_USER + 12;
+inline constexpr uint16_t CB_SELECTSTRING = WM_USER + 13;
+inline constexpr uint16_t CB_SETCURSEL = WM_USER + 14;
+inline constexpr uint16_t CB_SHOWDROPDOWN = WM_USER + 15;
+inline constexpr uint16_t CB_GETITEMDATA = WM_USER + 16;
+inline constexpr uint16_t CB_SETITEMDATA = WM_USER + 17;
+inline constexpr int CB_OKAY = 0;
+inline constexpr int CB_ERR = -1;
+inline constexpr uint16_t CBN_SELCHANGE = 1;
+inline constexpr uint16_t CBN_DBLCLK = 2;
+inline constexpr uint16_t CBN_SETFOCUS = 3;
+inline constexpr uint16_t CBN_KILLFOCUS = 4;
+inline constexpr uint16_t CBN_EDITCHANGE = 5;
+inline constexpr uint16_t CBN_DROPDOWN = 7;
+
+// Scroll bar control styles and messages (setScrollPos and friends with
+// SB_CTL do the same).
+inline constexpr uint32_t SBS_HORZ = 0x0000;
+inline constexpr uint32_t SBS_VERT = 0x0001;
+inline constexpr uint16_t SBM_SETPOS = 0x00E0;    // wParam position, lParam redraw; the old position
+inline constexpr uint16_t SBM_GETPOS = 0x00E1;
+inline constexpr uint16_t SBM_SETRANGE = 0x00E2;  // wParam min, lParam max
+inline constexpr uint16_t SBM_GETRANGE = 0x00E3;  // wParam int* min, lParam int* max
+
+// DlgDirList / LB_DIR attributes.
+inline constexpr uint16_t DDL_READWRITE = 0x0000;
+inline constexpr uint16_t DDL_READONLY = 0x0001;
+inline constexpr uint16_t DDL_HIDDEN = 0x0002;
+inline constexpr uint16_t DDL_SYSTEM = 0x0004;
+inline constexpr uint16_t DDL_DIRECTORY = 0x0010;
+inline constexpr uint16_t DDL_ARCHIVE = 0x0020;
+inline constexpr uint16_t DDL_DRIVES = 0x4000;
+inline constexpr uint16_t DDL_EXCLUSIVE = 0x8000;
+
+// ---- Dialogs ----------------------------------------------------------------------
+inline constexpr uint32_t DS_ABSALIGN = 0x01;   // x and y are screen coordinates
+inline constexpr uint32_t DS_SYSMODAL = 0x02;
+inline constexpr uint32_t DS_SETFONT = 0x40;    // the header names a font after the caption
+inline constexpr uint32_t DS_MODALFRAME = 0x80;
+inline constexpr uint16_t DM_GETDEFID = WM_USER + 0;  // high word DC_HASDEFID when there is one
+inline constexpr uint16_t DM_SETDEFID = WM_USER + 1;
+inline constexpr uint16_t DC_HASDEFID = 0x534B;
+// WM_GETDLGCODE answers: which keys a control keeps from the dialog manager.
+inline constexpr uint16_t DLGC_WANTARROWS = 0x0001;
+inline constexpr uint16_t DLGC_WANTTAB = 0x0002;
+inline constexpr uint16_t DLGC_WANTALLKEYS = 0x0004;
+inline constexpr uint16_t DLGC_HASSETSEL = 0x0008;
+inline constexpr uint16_t DLGC_DEFPUSHBUTTON = 0x0010;
+inline constexpr uint16_t DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr uint16_t DLGC_RADIOBUTTON = 0x0040;
+inline constexpr uint16_t DLGC_WANTCHARS = 0x0080;
+inline constexpr uint16_t DLGC_STATIC = 0x0100;
+inline constexpr uint16_t DLGC_BUTTON = 0x2000;
+
+// ---- Hooks --------------------------------------------------------------------------
+inline constexpr int WH_MSGFILTER = -1;
+// The code a message-filter hook receives: where the message comes from.
+inline constexpr int MSGF_DIALOGBOX = 0;
+inline constexpr int MSGF_MESSAGEBOX = 1;
+inline constexpr int MSGF_MENU = 2;
+
+// ---- Menus ----------------------------------------------------------------------------
+inline constexpr uint16_t MF_INSERT = 0x0000;
+inline constexpr uint16_t MF_CHANGE = 0x0080;
+inline constexpr uint16_t MF_APPEND = 0x0100;
+inline constexpr uint16_t MF_DELETE = 0x0200;
+inline constexpr uint16_t MF_REMOVE = 0x1000;
+inline constexpr uint16_t MF_BYCOMMAND = 0x0000;
+inline constexpr uint16_t MF_BYPOSITION = 0x0400;
+inline constexpr uint16_t MF_SEPARATOR = 0x0800;
+inline constexpr uint16_t MF_ENABLED = 0x0000;
+inline constexpr uint16_t MF_GRAYED = 0x0001;
+inline constexpr uint16_t MF_DISABLED = 0x0002;
+inline constexpr uint16_t MF_UNCHECKED = 0x0000;
+inline constexpr uint16_t MF_CHECKED = 0x0008;
+inline constexpr uint16_t MF_STRING = 0x0000;
+inline constexpr uint16_t MF_POPUP = 0x0010;
+inline constexpr uint16_t MF_MENUBARBREAK = 0x0020;
+inline constexpr uint16_t MF_MENUBREAK = 0x0040;
+inline constexpr uint16_t MF_HELP = 0x4000;  // this item and those after it stand at the right end of the bar
+
+// ---- Clipboard --------------------------------------------------------------------------
+inline constexpr uint16_t CF_TEXT = 1;
+inline constexpr uint16_t CF_BITMAP = 2;
+inline constexpr uint16_t CF_SYLK = 4;
+inline constexpr uint16_t CF_DIF = 5;
+inline constexpr uint16_t CF_OEMTEXT = 7;
+
 // ---- Message boxes -----------------------------------------------------------
 // Style bits: one button set, one icon, one default button; the answer is the
 // id of the button pressed.
@@ -334,6 +578,24 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// The answer of a box nobody presses: its default button (MB_DEFBUTTON1..3
+// of its button set; a default past the last button is the last button).
+constexpr int messageBoxDefaultAnswer(uint16_t style) {
+  constexpr int kButtons[6][3] = {
+      {IDOK, IDOK, IDOK},             // MB_OK
+      {IDOK, IDCANCEL, IDCANCEL},     // MB_OKCANCEL
+      {IDABORT, IDRETRY, IDIGNORE},   // MB_ABORTRETRYIGNORE
+      {IDYES, IDNO, IDCANCEL},        // MB_YESNOCANCEL
+      {IDYES, IDNO, IDNO},            // MB_YESNO
+      {IDRETRY, IDCANCEL, IDCANCEL},  // MB_RETRYCANCEL
+  };
+  const int position = (style & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
+                       : (style & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
+                                                               : 0;
+  const unsigned set = style & MB_TYPEMASK;
+  return set < 6 ? kButtons[set][position] : IDOK;
+}
+
 // ---- Cursors --------------------------------------------------------------------
 inline constexpr uint16_t IDC_ARROW = 32512;
 inline constexpr uint16_t IDC_IBEAM = 32513;
@@ -346,6 +608,12 @@ inline constexpr uint16_t IDC_SIZENWSE = 32642;
 inline constexpr uint16_t IDC_SIZENESW = 32643;
 inline constexpr uint16_t IDC_SIZEWE = 32644;
 inline constexpr uint16_t IDC_SIZENS = 32645;
+
+// ---- Message boxes' icons (MB_ICON...) and the static icons ------------------------
+inline constexpr uint16_t IDI_HAND = 32513;
+inline constexpr uint16_t IDI_QUESTION = 32514;
+inline constexpr uint16_t IDI_EXCLAMATION = 32515;
+inline constexpr uint16_t IDI_ASTERISK = 32516;
 
 // ---- GDI --------------------------------------------------------------------------
 inline constexpr int MM_TEXT = 1;

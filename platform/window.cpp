@@ -1,5 +1,5 @@
 // Classes and windows: the window list, each window's record, its geometry,
-// words and procedure, the default window procedure, cursors, menus and
+// words and procedure, the focus, the default window procedure, cursors and
 // modules. The Qt widgets that show windows (qt_view.cpp) only mirror these
 // records and report what the user does.
 #include <QFileInfo>
@@ -12,6 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/internal.h"
 #include "platform/le_words.h"
+#include "platform/menu.h"
 #include "platform/system.h"
 #include "platform/user.h"
 
@@ -39,11 +40,39 @@ struct State {
   Hcursor cursor = kCursorBase;  // the arrow
   std::vector<Module> modules;
   Hinstance program = 0;
+  bool builtInsRegistered = false;
+  bool altAlone = false;  // Alt is down and no other key came since
 };
 
 State& st() {
   static State s;
   return s;
+}
+
+void menuBarKey(WindowRec* w, uint8_t mnemonic) {
+  WindowRec* root = rootOf(w);
+  if (root && root->menu && root->view) root->view->activateMenuBar(mnemonic);
+}
+
+// Whether a top-level item of the window's menu has `ch` as its mnemonic.
+bool menuHasMnemonic(const WindowRec* w, uint8_t ch) {
+  const WindowRec* root = rootOf(const_cast<WindowRec*>(w));
+  const MenuRec* menu = root ? menuRec(root->menu) : nullptr;
+  if (!menu) return false;
+  for (const MenuItemRec& item : menu->items) {
+    const size_t amp = item.text.find('&');
+    if (amp != std::string::npos && amp + 1 < item.text.size() &&
+        charset::ansiUpper(static_cast<uint8_t>(item.text[amp + 1])) == charset::ansiUpper(ch)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void ensureBuiltIns() {
+  if (st().builtInsRegistered) return;
+  st().builtInsRegistered = true;
+  registerBuiltInClasses();
 }
 
 WindowClassRec* findClass(const char* name) {
@@ -128,15 +157,17 @@ void fitImage(WindowRec& w) {
   w.image = std::move(image);
 }
 
-void sendSize(WindowRec& w) {
+void sendSize(WindowRec& w, bool fromView) {
   const uint16_t type = w.minimized ? SIZE_MINIMIZED : w.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
   const int cw = w.minimized ? 0 : clientWidth(w), ch = w.minimized ? 0 : clientHeight(w);
-  sendMessage(w.hwnd, WM_SIZE, type, makeLong(cw, ch));
+  if (fromView) {
+    deliverLater(w.hwnd, WM_SIZE, type, makeLong(cw, ch));
+  } else {
+    sendMessage(w.hwnd, WM_SIZE, type, makeLong(cw, ch));
+  }
 }
 
-// After a change of the window's size or of its scroll bars: fit the
-// picture, invalidate what became visible and tell the window.
-void clientChanged(Hwnd hwnd, int oldW, int oldH) {
+void clientChanged(Hwnd hwnd, int oldW, int oldH, bool fromView) {
   WindowRec* w = windowRec(hwnd);
   if (!w) return;
   const int cw = clientWidth(*w), ch = clientHeight(*w);
@@ -157,7 +188,7 @@ void clientChanged(Hwnd hwnd, int oldW, int oldH) {
   }
   w->update &= QRegion(0, 0, std::max(cw, 0), std::max(ch, 0));
   if (w->view) w->view->syncGeometry();
-  if (!w->minimized) sendSize(*w);
+  if (!w->minimized) sendSize(*w, fromView);
 }
 
 WindowRec* windowRec(Hwnd hwnd) { return hwnd ? st().windows.get(hwnd) : nullptr; }
@@ -188,13 +219,111 @@ void imageChanged(WindowRec* root, const QRect& area) {
   if (root && root->view && !area.isEmpty()) root->view->imageChanged(area);
 }
 
+namespace {
+
+// A child window that draws on its parent's picture (not a control).
+bool drawsOnPicture(const WindowRec& w) { return (w.style & WS_CHILD) && !w.control; }
+
+QRect rectInParentClient(const WindowRec& w) { return QRect(w.x, w.y, w.width, w.height); }
+
+}  // namespace
+
+QRegion drawableInRoot(const WindowRec& w) {
+  QRegion region(QRect(0, 0, clientWidth(w), clientHeight(w)));
+  for (Hwnd c : w.children) {
+    const WindowRec* child = windowRec(c);
+    if (child && child->visible && drawsOnPicture(*child)) region -= rectInParentClient(*child);
+  }
+  region.translate(clientOffsetInRoot(w));
+  // Within every parent's client area.
+  for (const WindowRec* p = &w; p && (p->style & WS_CHILD);) {
+    p = windowRec(p->parent);
+    if (!p) break;
+    region &= QRect(clientOffsetInRoot(*p), QSize(clientWidth(*p), clientHeight(*p)));
+  }
+  return region;
+}
+
+Hwnd windowAtPoint(Hwnd root, QPoint p, QPoint* local) {
+  WindowRec* w = windowRec(root);
+  if (!w) return 0;
+  QPoint at = p;  // in w's client coordinates
+  bool enabled = w->enabled;
+  while (true) {
+    WindowRec* hit = nullptr;
+    for (Hwnd c : w->children) {
+      WindowRec* child = windowRec(c);
+      if (child && child->visible && drawsOnPicture(*child) && rectInParentClient(*child).contains(at)) {
+        hit = child;
+        break;
+      }
+    }
+    if (!hit) break;
+    w = hit;
+    at -= QPoint(hit->x, hit->y);
+    enabled = enabled && hit->enabled;
+  }
+  if (local) *local = at;
+  return enabled ? w->hwnd : 0;
+}
+
+void syncDescendantControls(WindowRec* w) {
+  if (!w) return;
+  for (Hwnd c : w->children) {
+    WindowRec* child = windowRec(c);
+    if (!child) continue;
+    if (child->controlView) {
+      child->controlView->syncGeometry();
+      child->controlView->syncShown();
+      child->controlView->syncEnabled();
+    }
+    syncDescendantControls(child);
+  }
+}
+
+void syncQtFocus(Hwnd hwnd) {
+  WindowRec* w = windowRec(hwnd);
+  if (!w) return;
+  if (w->controlView) {
+    w->controlView->takeFocus();
+  } else if (WindowRec* root = rootOf(w); root && root->view) {
+    root->view->takeFocus();
+  }
+}
+
+void viewActivated(Hwnd hwnd) {
+  WindowRec* w = windowRec(hwnd);
+  if (!w || w->destroying || (w->style & WS_CHILD) || st().active == hwnd) return;
+  const Hwnd old = st().active;
+  st().active = hwnd;
+  auto& list = st().topLevels;
+  if (auto it = std::find(list.begin(), list.end(), hwnd); it != list.end()) std::rotate(list.begin(), it, it + 1);
+  if (old) deliverLater(old, WM_ACTIVATE, 0, makeLong(hwnd, 0));
+  deliverLater(hwnd, WM_ACTIVATE, 1, makeLong(old, 0));
+}
+
+void viewFocused(Hwnd hwnd) {
+  WindowRec* w = windowRec(hwnd);
+  if (!w || w->destroying) return;
+  State& s = st();
+  // The client area of a window got Qt's focus while the layer's focus is
+  // already on it or on one of its child windows: nothing moved.
+  if (!w->control && s.focus && (s.focus == hwnd || isDescendant(hwnd, s.focus))) return;
+  if (s.focus == hwnd) return;
+  const Hwnd old = s.focus;
+  s.focus = hwnd;
+  if (old) deliverLater(old, WM_KILLFOCUS, hwnd, 0);
+  deliverLater(hwnd, WM_SETFOCUS, old, 0);
+}
+
 void viewResized(Hwnd hwnd, int width, int height) {
   WindowRec* w = windowRec(hwnd);
   if (!w || (w->width == width && w->height == height)) return;
   const int oldW = clientWidth(*w), oldH = clientHeight(*w);
   w->width = width;
   w->height = height;
-  clientChanged(hwnd, oldW, oldH);
+  clientChanged(hwnd, oldW, oldH, true);
+  syncDescendantControls(w);
 }
 
 void viewMoved(Hwnd hwnd, int x, int y) {
@@ -202,7 +331,7 @@ void viewMoved(Hwnd hwnd, int x, int y) {
   if (!w || (w->x == x && w->y == y)) return;
   w->x = x;
   w->y = y;
-  sendMessage(hwnd, WM_MOVE, 0, makeLong(x, y + w->menuHeight));
+  deliverLater(hwnd, WM_MOVE, 0, makeLong(x, y + w->menuHeight));
 }
 
 void viewStateChanged(Hwnd hwnd, bool minimized, bool maximized) {
@@ -212,7 +341,7 @@ void viewStateChanged(Hwnd hwnd, bool minimized, bool maximized) {
   w->minimized = minimized;
   w->maximized = maximized;
   if (restored) invalidateRect(hwnd, nullptr, true);
-  sendSize(*w);
+  sendSize(*w, true);
 }
 
 void forEachWindow(const std::function<void(WindowRec*)>& f) {
@@ -230,7 +359,21 @@ void destroyAllWindows() {
   clearQueue();
   State& s = st();
   s.classes.clear();
+  s.builtInsRegistered = false;
   s.active = s.focus = s.mouseWindow = 0;
+}
+
+void addBuiltInClass(const WndClass& cls) {
+  if (findClass(cls.className)) return;
+  auto c = std::make_unique<WindowClassRec>();
+  c->name = cls.className;
+  c->style = cls.style;
+  c->proc = cls.wndProc;
+  c->cursor = cls.cursor;
+  c->background = cls.background;
+  c->wndExtra = cls.wndExtra;
+  c->builtIn = true;
+  st().classes.push_back(std::move(c));
 }
 
 void clearModules() {
@@ -244,6 +387,7 @@ using namespace detail;
 
 // ---- Classes ---------------------------------------------------------------------------
 Atom registerClass(const WndClass& cls) {
+  ensureBuiltIns();
   if (!cls.className || !*cls.className || !cls.wndProc || findClass(cls.className)) return 0;
   if (cls.clsExtra < 0 || cls.wndExtra < 0 || cls.clsExtra > 4096 || cls.wndExtra > 4096) return 0;
   auto c = std::make_unique<WindowClassRec>();
@@ -262,7 +406,7 @@ Atom registerClass(const WndClass& cls) {
 
 bool unregisterClass(const char* className, Hinstance) {
   WindowClassRec* c = findClass(className);
-  if (!c) return false;
+  if (!c || c->builtIn) return false;
   for (Hwnd h : st().windows.handles()) {
     WindowRec* w = st().windows.get(h);
     if (w && w->cls == c) return false;
@@ -320,6 +464,7 @@ uint16_t setClassWord(Hwnd hwnd, int index, uint16_t value) {
 // ---- Windows ---------------------------------------------------------------------------
 Hwnd createWindow(const char* className, const char* title, uint32_t style, int x, int y, int width,
                   int height, Hwnd parent, Hmenu menu, Hinstance instance, const void* createParams) {
+  ensureBuiltIns();
   WindowClassRec* cls = findClass(className);
   if (!cls) return 0;
   const bool child = (style & WS_CHILD) != 0;
@@ -329,14 +474,17 @@ Hwnd createWindow(const char* className, const char* title, uint32_t style, int 
   WindowRec& w = *rec;
   w.cls = cls;
   w.proc = cls->proc;
-  w.style = style & ~WS_VISIBLE;
+  w.style = style & ~(WS_VISIBLE | WS_DISABLED);
+  w.enabled = !(style & WS_DISABLED);
   w.title = title ? title : "";
   w.instance = instance;
   if (child) {
     w.parent = parent;
     w.id = menu;
   } else {
-    w.owner = parent;
+    // The owner of a window is always a top-level window.
+    WindowRec* owner = rootOf(windowRec(parent));
+    w.owner = owner ? owner->hwnd : 0;
     w.menu = menu;
   }
   static int cascade = 0;
@@ -354,8 +502,14 @@ Hwnd createWindow(const char* className, const char* title, uint32_t style, int 
   w.width = std::max(0, width);
   w.height = std::max(0, height);
   w.extra.assign(static_cast<size_t>(cls->wndExtra), 0);
-  if (style & WS_HSCROLL) w.hbar = {0, 100, 0, true};
-  if (style & WS_VSCROLL) w.vbar = {0, 100, 0, true};
+  if (cls->builtIn && child) {
+    // A control's scroll bars belong to its widget, not to the window.
+    if (const auto kind = controlKindOf(cls->proc); kind) w.control = std::make_unique<ControlState>(*kind);
+  }
+  if (!w.control) {
+    if (style & WS_HSCROLL) w.hbar = {0, 100, 0, true};
+    if (style & WS_VSCROLL) w.vbar = {0, 100, 0, true};
+  }
   w.order = st().nextOrder++;
   const Hwnd hwnd = st().windows.add(std::move(rec));
   if (!hwnd) return 0;
@@ -364,11 +518,15 @@ Hwnd createWindow(const char* className, const char* title, uint32_t style, int 
   if (!wp || (child && !pp)) return 0;
   wp->hwnd = hwnd;
   if (child) {
-    prepend(pp->children, hwnd);
+    // Children keep the order they were made in: the first is on top and
+    // first in the Tab order of a dialog.
+    pp->children.push_back(hwnd);
+    if (wp->control) wp->controlView = createControlView(wp);
   } else {
     prepend(st().topLevels, hwnd);
     fitImage(*wp);
     wp->view = createView(wp);
+    if (wp->menu) showMenuBar(hwnd, false);
   }
   CreateStruct cs;
   cs.className = className;
@@ -397,6 +555,18 @@ Hwnd createWindow(const char* className, const char* title, uint32_t style, int 
   return isWindow(hwnd) ? hwnd : 0;
 }
 
+namespace {
+
+// What a child window that draws on its parent's picture covered must be
+// drawn again when it moves, hides or goes.
+void exposeInParent(const WindowRec& w) {
+  if (!drawsOnPicture(w) || !w.visible) return;
+  const Rect r{w.x, w.y, w.x + w.width, w.y + w.height};
+  invalidateRect(w.parent, &r, true);
+}
+
+}  // namespace
+
 bool destroyWindow(Hwnd hwnd) {
   WindowRec* w = windowRec(hwnd);
   if (!w || w->destroying) return false;
@@ -410,6 +580,7 @@ bool destroyWindow(Hwnd hwnd) {
     w->visible = false;
     w->view->syncVisibility();
   }
+  exposeInParent(*w);
   sendMessage(hwnd, WM_DESTROY, 0, 0);
   w = windowRec(hwnd);
   std::vector<Hwnd> children = w->children;
@@ -422,7 +593,11 @@ bool destroyWindow(Hwnd hwnd) {
   if (s.active == hwnd) s.active = 0;
   if (s.focus == hwnd) s.focus = 0;
   if (s.mouseWindow == hwnd) s.mouseWindow = 0;
+  if (w->controlView) destroyControlView(w->controlView);
+  w->controlView = nullptr;
   if (w->view) destroyView(w->view);
+  w->view = nullptr;
+  if (w->systemMenu) destroyMenu(w->systemMenu);
   s.windows.take(hwnd);
   return true;
 }
@@ -457,6 +632,10 @@ bool enableWindow(Hwnd hwnd, bool enable) {
   if (w->enabled != enable) {
     w->enabled = enable;
     if (w->view) w->view->syncEnabled();
+    if (w->controlView) w->controlView->syncEnabled();
+    syncDescendantControls(w);
+    // A disabled window loses the keyboard focus.
+    if (!enable && st().focus && (st().focus == hwnd || isDescendant(hwnd, st().focus))) setFocus(0);
     sendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   }
   return wasDisabled;
@@ -496,8 +675,11 @@ bool showWindow(Hwnd hwnd, int command) {
     default:  // SW_SHOW and anything else
       break;
   }
+  if (!visible && wasVisible) exposeInParent(*w);
   w->visible = visible;
   if (w->view) w->view->syncVisibility();
+  if (w->controlView) w->controlView->syncShown();
+  if (visible != wasVisible) syncDescendantControls(w);
   if (visible != wasVisible) sendMessage(hwnd, WM_SHOWWINDOW, visible ? 1 : 0, 0);
   w = windowRec(hwnd);
   if (!w) return wasVisible;
@@ -515,11 +697,15 @@ bool moveWindow(Hwnd hwnd, int x, int y, int width, int height, bool repaint) {
   const bool moved = w->x != x || w->y != y;
   const bool sized = w->width != width || w->height != height;
   const int oldW = clientWidth(*w), oldH = clientHeight(*w);
+  if (moved || sized) exposeInParent(*w);
   w->x = x;
   w->y = y;
   w->width = width;
   w->height = height;
   if (w->view) w->view->syncGeometry();
+  if (w->controlView) w->controlView->syncGeometry();
+  if (moved || sized) syncDescendantControls(w);
+  if (drawsOnPicture(*w) && (moved || sized)) invalidateRect(hwnd, nullptr, true);
   if (sized) {
     clientChanged(hwnd, oldW, oldH);
     if (repaint) invalidateRect(hwnd, nullptr, true);
@@ -614,13 +800,36 @@ Hwnd setActiveWindow(Hwnd hwnd) {
 Hwnd getFocus() { return st().focus; }
 
 Hwnd setFocus(Hwnd hwnd) {
-  const Hwnd old = st().focus;
   if (hwnd && !isWindow(hwnd)) return 0;
-  if (old == hwnd) return old;
+  // The focus lives in the active window: activate its top-level first.
+  if (hwnd) {
+    WindowRec* root = rootOf(windowRec(hwnd));
+    if (root && root->visible && st().active != root->hwnd) activate(root);
+    if (!isWindow(hwnd)) return 0;
+  }
+  const Hwnd old = st().focus;
+  if (old == hwnd) {
+    if (hwnd) syncQtFocus(hwnd);
+    return old;
+  }
   st().focus = hwnd;
   if (old && isWindow(old)) sendMessage(old, WM_KILLFOCUS, hwnd, 0);
-  if (hwnd) sendMessage(hwnd, WM_SETFOCUS, old, 0);
+  if (hwnd && st().focus == hwnd) sendMessage(hwnd, WM_SETFOCUS, old, 0);
+  if (hwnd && st().focus == hwnd) syncQtFocus(hwnd);
   return old;
+}
+
+Hwnd findWindow(const char* className, const char* title) {
+  const std::string cls = charset::ansiUpper(className ? className : "");
+  const std::string text = charset::ansiUpper(title ? title : "");
+  for (Hwnd h : st().topLevels) {
+    const WindowRec* w = windowRec(h);
+    if (!w || w->destroying) continue;
+    if (!cls.empty() && charset::ansiUpper(w->cls->name) != cls) continue;
+    if (!text.empty() && charset::ansiUpper(w->title) != text) continue;
+    return h;
+  }
+  return 0;
 }
 
 uint16_t getWindowWord(Hwnd hwnd, int index) {
@@ -771,12 +980,34 @@ LResult defWindowProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam)
       return static_cast<LResult>(w->title.size());
     case WM_QUERYENDSESSION:
       return 1;
+    case WM_SETFONT:
+      w->font = wParam;
+      return 0;
+    case WM_GETFONT:
+      return w->font;
+    case WM_KEYDOWN:
+      // F10 reaches the menu bar of a window that leaves the key alone.
+      if (wParam == VK_F10) menuBarKey(w, 0);
+      st().altAlone = false;
+      return 0;
+    case WM_SYSKEYDOWN:
+      st().altAlone = wParam == VK_MENU && !(static_cast<uint32_t>(lParam) & (1u << 30));
+      return 0;
+    case WM_SYSKEYUP:
+      // Alt pressed and let go on its own opens the menu bar.
+      if (wParam == VK_MENU && st().altAlone) menuBarKey(w, 0);
+      st().altAlone = false;
+      return 0;
+    case WM_SYSCHAR:
+      // Alt and a letter the menu bar marks opens that menu.
+      if (menuHasMnemonic(w, static_cast<uint8_t>(wParam))) menuBarKey(w, static_cast<uint8_t>(wParam));
+      return 0;
     default:
       return 0;
   }
 }
 
-// ---- Cursors and menus -------------------------------------------------------------------------
+// ---- Cursors -------------------------------------------------------------------------
 Hcursor loadCursor(Hinstance, uint16_t id) { return cursorHandle(id); }
 
 uint16_t cursorId(Hcursor cursor) {
@@ -797,24 +1028,6 @@ Hcursor setCursor(Hcursor cursor) {
 }
 
 Hcursor getCursor() { return st().cursor; }
-
-Hmenu getMenu(Hwnd hwnd) {
-  WindowRec* w = windowRec(hwnd);
-  return w && !(w->style & WS_CHILD) ? w->menu : 0;
-}
-
-bool setMenu(Hwnd hwnd, Hmenu menu) {
-  WindowRec* w = windowRec(hwnd);
-  if (!w || (w->style & WS_CHILD)) return false;
-  w->menu = menu;
-  drawMenuBar(hwnd);
-  return true;
-}
-
-void drawMenuBar(Hwnd hwnd) {
-  WindowRec* w = windowRec(hwnd);
-  if (w && w->view) w->view->menuChanged();
-}
 
 // ---- Modules -------------------------------------------------------------------------------------
 Hinstance registerModule(const std::string& utf8Path) {
@@ -848,6 +1061,20 @@ int getModuleFileName(Hinstance instance, char* buffer, int size) {
   std::memcpy(buffer, ansi.data(), static_cast<size_t>(n));
   buffer[n] = 0;
   return n;
+}
+
+Hinstance getModuleHandle(const char* name) {
+  if (!name || !*name) return 0;
+  programInstance();
+  const std::string wanted = charset::ansiUpper(name);
+  const auto& m = st().modules;
+  for (size_t i = 0; i < m.size(); ++i) {
+    const QFileInfo info(QString::fromStdString(m[i].path));
+    const std::string file = charset::ansiUpper(charset::ansiFromUtf8Lossy(info.fileName().toStdString()));
+    const std::string base = charset::ansiUpper(charset::ansiFromUtf8Lossy(info.completeBaseName().toStdString()));
+    if (file == wanted || base == wanted) return static_cast<Hinstance>(0x0010 + i);
+  }
+  return 0;
 }
 
 // ---- Images ---------------------------------------------------------------------------------------

@@ -1,27 +1,8 @@
 #include "vm/message_box.h"
 
 #include <cstdio>
-#include <iterator>
 
 namespace corvane {
-
-int defaultAnswer(uint16_t style) {
-  using namespace win;
-  int position = (style & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
-                 : (style & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
-                                                         : 0;
-  static constexpr int kButtons[][3] = {
-      {IDOK, IDOK, IDOK},             // MB_OK
-      {IDOK, IDCANCEL, IDCANCEL},     // MB_OKCANCEL
-      {IDABORT, IDRETRY, IDIGNORE},   // MB_ABORTRETRYIGNORE
-      {IDYES, IDNO, IDCANCEL},        // MB_YESNOCANCEL
-      {IDYES, IDNO, IDNO},            // MB_YESNO
-      {IDRETRY, IDCANCEL, IDCANCEL},  // MB_RETRYCANCEL
-  };
-  unsigned set = style & MB_TYPEMASK;
-  if (set >= std::size(kButtons)) return IDOK;
-  return kButtons[set][position];
-}
 
 namespace {
 

@@ -22,9 +22,9 @@ class MessageBoxes {
   virtual int show(std::string_view caption, std::string_view text, uint16_t style) = 0;
 };
 
-// The answer of a box nobody presses: its default button (MB_DEFBUTTON1..3
-// of its button set).
-int defaultAnswer(uint16_t style);
+// The answer of a box nobody presses: its default button (the window
+// system's rule, platform/win_defs.h).
+inline int defaultAnswer(uint16_t style) { return win::messageBoxDefaultAnswer(style); }
 
 // Writes "CAPTION: TEXT" as one line to stderr and answers the default
 // button. Used when nothing else is installed.

@@ -1,6 +1,9 @@
 // The message queue: post, send, peek, get, translate, timers, the order in
 // which messages come, WM_PAINT, and the interpreter's pump.
+#include <QApplication>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@ namespace {
 // Every message the test window's procedure saw, as "name:wParam".
 std::vector<std::string> seen;
 int depth = 0;
+int sizes = 0;  // WM_SIZE messages the test window got
 
 std::string nameOf(uint16_t m) {
   switch (m) {
@@ -30,6 +34,7 @@ std::string nameOf(uint16_t m) {
 }
 
 LResult recordingProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
+  if (message == WM_SIZE) ++sizes;
   switch (message) {
     case WM_USER:
     case WM_USER + 1:
@@ -269,6 +274,45 @@ TEST_F(MessagesTest, InterpreterPumpSeesPostedMessagesBetweenStatements) {
   for (uint32_t i = 0; i < vm.pump.interval; ++i) vm.statement();
   EXPECT_EQ(seen, (Seen{"timer:2"}));
   killTimer(hwnd, 2);
+}
+
+TEST_F(MessagesTest, ALoopRunFromInsideQtStillGetsQtsEvents) {
+  // A Qt timer callback (inside a Qt pass) runs a message loop that waits
+  // for something only Qt can deliver; nested passes let it arrive.
+  bool arrived = false, done = false;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] { postMessage(hwnd, WM_USER + 2, 9, 0); });
+    for (int i = 0; i < 2000 && !arrived; ++i) {
+      letQtIn();
+      Msg m;
+      while (peekMessage(&m, hwnd, WM_USER + 2, WM_USER + 2, PM_REMOVE)) arrived = true;
+      QThread::usleep(200);
+    }
+    done = true;
+  });
+  for (int i = 0; i < 2000 && !done; ++i) {
+    letQtIn();
+    QThread::usleep(200);
+  }
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(arrived);
+}
+
+TEST_F(MessagesTest, WhatQtReportsIsSentWhenThePumpRunsNext) {
+  QWidget* view = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == QStringLiteral("Messages") && w->isVisible()) view = w;
+  }
+  ASSERT_NE(view, nullptr);
+  sizes = 0;
+  view->resize(250, 150);
+  letQtIn();
+  Rect r;
+  getClientRect(hwnd, &r);
+  EXPECT_EQ(r, (Rect{0, 0, 250, 150})) << "the record follows at once";
+  EXPECT_EQ(sizes, 0) << "but no procedure ran inside Qt";
+  drain();
+  EXPECT_EQ(sizes, 1) << "WM_SIZE came when the program asked for a message";
 }
 
 }  // namespace

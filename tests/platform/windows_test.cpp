@@ -3,11 +3,13 @@
 // messages.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -384,6 +386,177 @@ TEST_F(WindowsTest, ScreenRepaintsFollowTheFrameRateNotEveryDrawing) {
   EXPECT_GT(draws, 200);
   EXPECT_GE(counter.paints, 1) << "the picture reaches the screen";
   EXPECT_LE(counter.paints, 20) << "at most one repaint a frame, not one a pass";
+}
+
+TEST_F(WindowsTest, StylesAndOwnersBecomeQtWindowFlags) {
+  const Hwnd popup = createWindow("WinTest", "Bare popup", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, hwnd, 0, 0);
+  const Hwnd box = createWindow("WinTest", "Captioned", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | WS_DISABLED,
+                                0, 0, 40, 30, hwnd, 0, 0);
+  QWidget* bare = nullptr;
+  QWidget* captioned = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == QStringLiteral("Bare popup")) bare = w;
+    if (w->windowTitle() == QStringLiteral("Captioned")) captioned = w;
+  }
+  ASSERT_TRUE(bare && captioned && view());
+  EXPECT_TRUE(bare->windowFlags() & Qt::FramelessWindowHint) << "a popup without a caption";
+  EXPECT_TRUE(captioned->windowFlags() & Qt::WindowTitleHint);
+  EXPECT_TRUE(captioned->windowFlags() & Qt::WindowCloseButtonHint) << "WS_SYSMENU";
+  EXPECT_FALSE(captioned->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(view()->windowFlags() & Qt::WindowMaximizeButtonHint) << "WS_OVERLAPPEDWINDOW";
+  ASSERT_NE(captioned->windowHandle(), nullptr);
+  EXPECT_EQ(captioned->windowHandle()->transientParent(), view()->windowHandle()) << "kept over its owner";
+  EXPECT_EQ(getWindow(box, GW_OWNER), hwnd);
+  EXPECT_FALSE(isWindowEnabled(box)) << "WS_DISABLED";
+  EXPECT_FALSE(captioned->isEnabled());
+  EXPECT_TRUE(getWindowLong(box, GWL_STYLE) & WS_DISABLED);
+  EXPECT_EQ(captioned->size(), QSize(40, 30));
+  EXPECT_EQ(captioned->minimumSize(), captioned->maximumSize()) << "no WS_THICKFRAME: not resizable";
+  destroyWindow(hwnd);
+  EXPECT_FALSE(isWindow(popup)) << "owned windows go with their owner";
+  EXPECT_FALSE(isWindow(box));
+}
+
+// ---- Child windows ---------------------------------------------------------------------------
+struct Kid {
+  std::vector<Seen> seen;
+  int paints = 0;
+  ColorRef color = 0;
+};
+Kid kid;
+int parentPaints = 0;
+
+// The parent paints its whole client area red; a child paints itself in
+// its colour.
+LResult kidProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+      kid.seen.push_back({message, wParam, lParam, false});
+      return 0;
+    case WM_PAINT: {
+      ++kid.paints;
+      PaintStruct ps;
+      const Hdc hdc = beginPaint(hwnd, &ps);
+      const Hbrush brush = createSolidBrush(kid.color);
+      Rect r;
+      getClientRect(hwnd, &r);
+      fillRect(hdc, r, brush);
+      endPaint(hwnd, &ps);
+      deleteObject(brush);
+      return 0;
+    }
+    default:
+      return defWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+LResult redParentProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
+  if (message == WM_PAINT) {
+    ++parentPaints;
+    PaintStruct ps;
+    const Hdc hdc = beginPaint(hwnd, &ps);
+    const Hbrush brush = createSolidBrush(rgb(255, 0, 0));
+    fillRect(hdc, Rect{0, 0, 200, 100}, brush);
+    endPaint(hwnd, &ps);
+    deleteObject(brush);
+    return 0;
+  }
+  return proc(hwnd, message, wParam, lParam);
+}
+
+class ChildWindowTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    kid = Kid{};
+    kid.color = rgb(0, 0, 255);
+    parentPaints = 0;
+    WndClass c;
+    c.className = "Kid";
+    c.wndProc = kidProc;
+    registerClass(c);
+    setWindowProc(hwnd, redParentProc);
+    invalidateRect(hwnd, nullptr, true);
+    child = createWindow("Kid", "", WS_CHILD | WS_VISIBLE, 40, 30, 50, 20, hwnd, 7, 0);
+    ASSERT_NE(child, 0);
+    pump();
+    seen.clear();
+  }
+  void TearDown() override {
+    destroyWindow(child);
+    unregisterClass("Kid", 0);
+    WindowsTest::TearDown();
+  }
+  // A pixel of the window's picture, children included (the parent's own
+  // context does not reach into its children).
+  ColorRef at(int x, int y) const {
+    const std::string png = ::testing::TempDir() + "corvane_children.png";
+    saveWindowImage(hwnd, png);
+    const QRgb c = QImage(QString::fromStdString(png)).pixel(x, y);
+    return rgb(qRed(c), qGreen(c), qBlue(c));
+  }
+  Hwnd child = 0;
+};
+
+TEST_F(ChildWindowTest, AClickInsideAChildGoesToTheChildInItsOwnCoordinates) {
+  QTest::mouseClick(client(), Qt::LeftButton, Qt::NoModifier, QPoint(45, 36));
+  QTest::mouseClick(client(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  pump();
+  ASSERT_EQ(kid.seen.size(), 1u);
+  EXPECT_EQ(kid.seen[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(kid.seen[0].lParam, makeLong(5, 6));
+  const auto parent = take(WM_LBUTTONDOWN);
+  ASSERT_EQ(parent.size(), 1u) << "the click outside the child";
+  EXPECT_EQ(parent[0].lParam, makeLong(10, 10));
+  // A disabled child takes no input, nor does it pass it to its parent.
+  enableWindow(child, false);
+  seen.clear();
+  QTest::mouseClick(client(), Qt::LeftButton, Qt::NoModifier, QPoint(45, 36));
+  pump();
+  EXPECT_EQ(kid.seen.size(), 1u);
+  EXPECT_TRUE(take(WM_LBUTTONDOWN).empty());
+}
+
+TEST_F(ChildWindowTest, AChildIsPaintedAfterItsParentAndWithIt) {
+  EXPECT_EQ(at(10, 10), rgb(255, 0, 0));
+  EXPECT_EQ(at(45, 35), rgb(0, 0, 255)) << "the parent did not paint over the child";
+  // Drawing on the parent at any time leaves its children alone.
+  const Hdc hdc = getDC(hwnd);
+  EXPECT_EQ(getPixel(hdc, 45, 35), 0xFFFFFFFFu) << "outside what the parent's context reaches";
+  patBlt(hdc, 0, 0, 200, 100, BLACKNESS);
+  releaseDC(hwnd, hdc);
+  EXPECT_EQ(at(45, 35), rgb(0, 0, 255));
+  EXPECT_EQ(at(10, 10), rgb(0, 0, 0));
+  kid.paints = 0;
+  invalidateRect(hwnd, nullptr, true);
+  pump();
+  EXPECT_EQ(kid.paints, 1) << "repainted with its parent";
+  EXPECT_EQ(at(45, 35), rgb(0, 0, 255));
+  // Moving the child uncovers the parent's picture where it stood.
+  moveWindow(child, 100, 30, 50, 20, true);
+  pump();
+  EXPECT_EQ(at(45, 35), rgb(255, 0, 0));
+  EXPECT_EQ(at(105, 35), rgb(0, 0, 255));
+  // A hidden child is painted over by its parent.
+  showWindow(child, SW_HIDE);
+  pump();
+  EXPECT_EQ(at(105, 35), rgb(255, 0, 0));
+}
+
+TEST_F(ChildWindowTest, ScrollWindowMovesTheChildrenWithThePicture) {
+  Rect before, after;
+  getWindowRect(child, &before);
+  scrollWindow(hwnd, 0, -10);
+  getWindowRect(child, &after);
+  EXPECT_EQ(after.top, before.top - 10);
+  EXPECT_EQ(at(45, 25), rgb(0, 0, 255)) << "its pixels moved too";
+  // With a rectangle only that part moves, and the children stay.
+  Rect part{0, 0, 200, 50};
+  scrollWindow(hwnd, 0, 5, &part);
+  Rect stayed;
+  getWindowRect(child, &stayed);
+  EXPECT_EQ(stayed, after);
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // End to end on a real X server: a window of the layer under Xvfb gets
 // clicks, keys and typing from xdotool as messages, and is repainted when
-// shown and resized. Starts Xvfb on a free display and stops it after; the
-// test is skipped only when Xvfb cannot start.
+// shown and resized; a dialog and a menu bar are driven from the keyboard
+// and the mouse, and the dialog on the screen matches the one an offscreen
+// process draws. Starts Xvfb on a free display and stops it after; the test
+// is skipped only when Xvfb cannot start.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,7 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/menu.h"
 #include "platform/system.h"
 #include "platform/user.h"
 #include "tests/platform/glyph_art.h"
@@ -37,7 +44,8 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Starts Xvfb on the first free display from :90 on; returns the display.
+// Starts Xvfb on a display it picks itself (-displayfd: no race with other
+// test processes starting theirs at the same time); returns the display.
 int startXvfb() {
   const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
   const char* xvfb = nullptr;
@@ -48,39 +56,44 @@ int startXvfb() {
     whyNoX = "Xvfb is not installed (scripts/setup installs it)";
     return -1;
   }
-  for (int display = 90; display < 160; ++display) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-    const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-    if (exists(socket) || exists(lock)) continue;
-    pid_t pid = fork();
-    if (pid == 0) {
-      const std::string name = ":" + std::to_string(display);
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "w", stderr);
-      execl(xvfb, "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid < 0) break;
-    for (int i = 0; i < 100; ++i) {  // up to 5 s
-      int status;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = 0;  // it gave up (the display was taken meanwhile)
-        break;
-      }
-      if (exists(socket)) {
-        xvfbPid = pid;
-        return display;
-      }
-      usleep(50000);
-    }
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    whyNoX = "no pipe for Xvfb's display number";
+    return -1;
   }
-  whyNoX = "Xvfb did not start on any display from :90 to :159";
-  return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    const std::string fd = std::to_string(fds[1]);
+    execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    whyNoX = "Xvfb could not be started";
+    return -1;
+  }
+  // Xvfb writes the display number and a newline once it takes clients.
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    whyNoX = "Xvfb did not start";
+    return -1;
+  }
+  xvfbPid = pid;
+  return std::atoi(number.c_str());
 }
 
 void stopXvfb() {
@@ -235,10 +248,222 @@ TEST(XvfbTest, RealWindowGetsMouseKeysCharactersAndRepaints) {
   for (const std::string& m : takeQtMessages()) ADD_FAILURE() << "Qt logged: " << m;
 }
 
+// ---- A dialog and a menu under X ---------------------------------------------------------
+std::vector<Seen> commands;
+
+LResult dialogProc(Hwnd, uint16_t message, WParam wParam, LParam lParam) {
+  if (message == WM_COMMAND) commands.push_back({message, wParam, lParam});
+  return message == WM_COMMAND ? 1 : 0;
+}
+
+LResult ownerProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
+  if (message == WM_COMMAND) commands.push_back({message, wParam, lParam});
+  return defWindowProc(hwnd, message, wParam, lParam);
+}
+
+bool sawCommand(WParam id) {
+  for (const Seen& s : commands) {
+    if (s.wParam == id) return true;
+  }
+  return false;
+}
+
+// The dialog both processes draw: two edits and a default push button.
+std::vector<uint8_t> formTemplate() {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_ABSALIGN;
+  t.x = 200;
+  t.y = 40;
+  t.width = 120;
+  t.height = 60;
+  t.caption = "Form";
+  t.items = {
+      {4, 4, 40, 10, 0xFFFF, SS_LEFT | WS_VISIBLE, "STATIC", "&Name", {}},
+      {48, 4, 60, 12, 10, ES_LEFT | WS_BORDER | WS_TABSTOP | WS_VISIBLE, "EDIT", "", {}},
+      {48, 20, 60, 12, 11, ES_LEFT | WS_BORDER | WS_TABSTOP | WS_VISIBLE, "EDIT", "", {}},
+      {4, 20, 40, 10, 12, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, "BUTTON", "&Yes", {}},
+      {40, 40, 40, 14, 3, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, "BUTTON", "OK", {}},
+  };
+  return buildDialogTemplate(t);
+}
+
+QWidget* topWidget(const QString& title) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == title && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+void pumpDialogs() {
+  Msg m;
+  while (peekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    if (isAnyDialogMessage(&m)) continue;
+    translateMessage(m);
+    dispatchMessage(m);
+  }
+}
+
+template <class F>
+bool pumpDialogsUntil(F done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    pumpDialogs();
+    letQtIn();
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+bool xdotoolDialogs(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral("xdotool"), args);
+  if (!p.waitForStarted(5000)) return false;
+  pumpDialogsUntil([&] { return p.state() == QProcess::NotRunning; }, 10000);
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+std::string dlgText(Hwnd dialog, int id) {
+  char buffer[64];
+  getDlgItemText(dialog, id, buffer, sizeof buffer);
+  return buffer;
+}
+
+// The same dialog drawn by a process on Qt's offscreen platform.
+QImage offscreenPicture() {
+  const std::string png = ::testing::TempDir() + "corvane_form_offscreen.png";
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.remove(QStringLiteral("DISPLAY"));
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationFilePath(),
+          {QStringLiteral("--offscreen-picture=") + QString::fromStdString(png)});
+  if (!p.waitForFinished(20000) || p.exitCode() != 0) return QImage();
+  return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(XvfbTest, ADialogAndAMenuAreDrivenFromTheKeyboardAndTheMouse) {
+  if (xvfbPid <= 0) GTEST_SKIP() << whyNoX;
+  WndClass c;
+  c.className = "XOwner";
+  c.wndProc = ownerProc;
+  c.background = getStockObject(WHITE_BRUSH);
+  ASSERT_NE(registerClass(c), 0);
+  const Hwnd owner = createWindow("XOwner", "Owner under X", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 360, 160, 0,
+                                  0, 0);
+  const Hmenu file = createPopupMenu();
+  appendMenu(file, MF_STRING, 1001, "&Open");
+  const Hmenu bar = createMenu();
+  appendMenu(bar, MF_POPUP, file, "&File");
+  appendMenu(bar, MF_STRING, 2000, "&Run");
+  appendMenu(bar, MF_STRING | MF_HELP, 3000, "&Help");
+  setMenu(owner, bar);
+  // A caret that blinks would make the two pictures differ by chance.
+  QApplication::setCursorFlashTime(0);
+  const std::vector<uint8_t> bytes = formTemplate();
+  const Hwnd dialog = createDialogIndirect(0, bytes.data(), bytes.size(), owner, dialogProc);
+  ASSERT_NE(dialog, 0);
+  QWidget* ownerView = topWidget(QStringLiteral("Owner under X"));
+  QWidget* dialogView = topWidget(QStringLiteral("Form"));
+  ASSERT_TRUE(ownerView && dialogView);
+  ASSERT_TRUE(pumpDialogsUntil([&] { return dialogView->windowHandle() && dialogView->windowHandle()->isExposed(); },
+                               10000));
+  const QString dialogId = QString::number(dialogView->winId());
+  const QString ownerId = QString::number(ownerView->winId());
+
+  // What X shows is what the offscreen platform draws, pixel for pixel.
+  ASSERT_TRUE(pumpDialogsUntil([&] { return dialogView->isActiveWindow(); }, 10000));
+  pumpDialogsUntil([] { return false; }, 300);
+  const QImage shown = dialogView->screen()->grabWindow(dialogView->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  shown.save(QString::fromStdString(::testing::TempDir() + "corvane_form_xvfb.png"));
+  const QImage offscreen = offscreenPicture();
+  ASSERT_FALSE(offscreen.isNull()) << "the offscreen process drew nothing";
+  ASSERT_EQ(shown.size(), offscreen.size());
+  int differ = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) differ += shown.pixel(x, y) != offscreen.pixel(x, y);
+  }
+  EXPECT_EQ(differ, 0) << "pixels that differ between X and offscreen";
+
+  // Type into the first edit, Tab to the next, type, press Enter.
+  ASSERT_TRUE(xdotoolDialogs({"windowfocus", "--sync", dialogId}));
+  ASSERT_TRUE(xdotoolDialogs({"type", "--delay", "30", "abc"}));
+  ASSERT_TRUE(xdotoolDialogs({"key", "Tab"}));
+  ASSERT_TRUE(xdotoolDialogs({"type", "--delay", "30", "xy"}));
+  commands.clear();
+  ASSERT_TRUE(xdotoolDialogs({"key", "Return"}));
+  EXPECT_TRUE(pumpDialogsUntil([&] { return sawCommand(IDOK); }, 5000)) << "Enter sends IDOK";
+  EXPECT_EQ(dlgText(dialog, 10), "abc");
+  EXPECT_EQ(dlgText(dialog, 11), "xy");
+  EXPECT_EQ(getFocus(), getDlgItem(dialog, 11));
+
+  // Click Run on the owner's menu bar, then File and its Open.
+  auto* qbar = ownerView->findChild<QMenuBar*>();
+  ASSERT_NE(qbar, nullptr);
+  auto centreOf = [&](QAction* a) {
+    const QPoint p = qbar->mapTo(ownerView, qbar->actionGeometry(a).center());
+    return QStringList{QString::number(p.x()), QString::number(p.y())};
+  };
+  QAction* run = nullptr;
+  QAction* fileAction = nullptr;
+  for (QAction* a : qbar->actions()) {
+    if (a->text() == QStringLiteral("&Run")) run = a;
+    if (a->text() == QStringLiteral("&File")) fileAction = a;
+  }
+  ASSERT_TRUE(run && fileAction);
+  commands.clear();
+  ASSERT_TRUE(xdotoolDialogs(QStringList{"mousemove", "--window", ownerId} + centreOf(run) + QStringList{"click", "1"}));
+  EXPECT_TRUE(pumpDialogsUntil([&] { return sawCommand(2000); }, 5000)) << "the menu command reached the owner";
+  ASSERT_TRUE(xdotoolDialogs(QStringList{"mousemove", "--window", ownerId} + centreOf(fileAction) +
+                             QStringList{"click", "1"}));
+  QMenu* popup = fileAction->menu();
+  ASSERT_TRUE(pumpDialogsUntil([&] { return popup->isVisible(); }, 5000));
+  const QPoint open = popup->mapToGlobal(popup->actionGeometry(popup->actions().front()).center());
+  ASSERT_TRUE(xdotoolDialogs({"mousemove", QString::number(open.x()), QString::number(open.y()), "click", "1"}));
+  EXPECT_TRUE(pumpDialogsUntil([&] { return sawCommand(1001); }, 5000));
+  // Alt on its own opens the bar's first menu.
+  ASSERT_TRUE(xdotoolDialogs({"windowfocus", "--sync", ownerId}));
+  ASSERT_TRUE(xdotoolDialogs({"key", "alt"}));
+  EXPECT_TRUE(pumpDialogsUntil([&] { return popup->isVisible(); }, 5000));
+  ASSERT_TRUE(xdotoolDialogs({"key", "Escape"}));
+  pumpDialogsUntil([&] { return !popup->isVisible(); }, 5000);
+
+  destroyWindow(dialog);
+  destroyWindow(owner);
+  destroyMenu(bar);
+  unregisterClass("XOwner", 0);
+  pumpDialogsUntil([] { return false; }, 50);
+  for (const std::string& m : takeQtMessages()) ADD_FAILURE() << "Qt logged: " << m;
+}
+
+// The child process of offscreenPicture: draws the dialog and saves it.
+int drawOffscreenPicture(int argc, char** argv, const std::string& path) {
+  QtTestStart qt(QtDisplay::Offscreen);
+  if (!qt.start(argc, argv)) return 1;
+  QApplication::setCursorFlashTime(0);
+  const std::vector<uint8_t> bytes = formTemplate();
+  const Hwnd dialog = createDialogIndirect(0, bytes.data(), bytes.size(), 0, dialogProc);
+  if (!dialog) return 1;
+  QWidget* view = topWidget(QStringLiteral("Form"));
+  if (!view) return 1;
+  pumpDialogsUntil([] { return false; }, 100);
+  const bool saved = view->grab().toImage().save(QString::fromStdString(path));
+  destroyWindow(dialog);
+  return saved && takeQtMessages().empty() ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace corvane::win::testing
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--offscreen-picture=", 0) == 0) {
+      return corvane::win::testing::drawOffscreenPicture(argc, argv, arg.substr(20));
+    }
+  }
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   using namespace corvane::win::testing;
