@@ -76,7 +76,8 @@ std::string dbName(std::string_view base, const char* extension) {
 // Whether the record type's table fields are the open table's: the same
 // count, and each of the same type, length and decimals (names may differ).
 bool matchesTable(const RecordLayout& layout, const DbChannel& ch) {
-  if (layout.tableFieldCount() != ch.fieldCount || layout.imageBytes() != ch.recordSize) return false;
+  if (layout.tableFieldCount() != ch.fieldCount || layout.imageBytes() != ch.recordSize)
+    return false;
   for (int i = 0; i < layout.tableFieldCount(); ++i) {
     const RecordField& f = layout.fields[static_cast<size_t>(i)];
     const QdbFieldDesc& d = ch.fields[static_cast<size_t>(i)];
@@ -89,7 +90,8 @@ bool matchesTable(const RecordLayout& layout, const DbChannel& ch) {
 
 // The table's first field in an image, as a key of the channel's index.
 void keyOfImage(const QdbExports& db, Call& c, const DbChannel& ch, const char* image, char* key) {
-  const size_t length = ch.fieldCount > 0 ? std::min<size_t>(ch.fields[0].length, ch.recordSize) : 0;
+  const size_t length =
+      ch.fieldCount > 0 ? std::min<size_t>(ch.fields[0].length, ch.recordSize) : 0;
   keyFromText(db, c.rt.qwin, ch, std::string_view(image, strnlen(image, length)), false, key);
 }
 
@@ -140,12 +142,13 @@ uint16_t dbCreate(Call& c) {
     d.length = static_cast<uint8_t>(f.width);
     d.decimals = static_cast<uint8_t>(f.decimals);
   }
-  uint32_t r = db->QDBCREAT(dbName(base, ".dbf").c_str(), static_cast<int16_t>(count), fields.data());
+  uint32_t r =
+      db->QDBCREAT(dbName(base, ".dbf").c_str(), static_cast<int16_t>(count), fields.data());
   if (resultCode(r) == 0) {
     const RecordField& first = layout.fields.front();
     const int keyLength = first.numeric() ? 8 : std::min<int>(first.width, kKeyArea - 1);
-    r = db->QDBICREAT(dbName(base, ".ndx").c_str(), first.name.c_str(), static_cast<int16_t>(keyLength),
-                      first.typeLetter());
+    r = db->QDBICREAT(dbName(base, ".ndx").c_str(), first.name.c_str(),
+                      static_cast<int16_t>(keyLength), first.typeLetter());
   }
   c.m.errorValue = errorFor(r);
   return 0;
@@ -166,9 +169,13 @@ uint16_t dbOpen(Call& c) {
   ch->record = 0;
   uint32_t r = db->QDBOPEN(dbName(base, ".dbf").c_str(), &ch->table);
   if (resultCode(r) == 0) {
-    r = db->QDBGETF(ch->table, &ch->recordSize, nullptr, nullptr, nullptr, &ch->fieldCount, ch->fields.data());
+    r = db->QDBGETF(ch->table, &ch->recordSize, nullptr, nullptr, nullptr, &ch->fieldCount,
+                    ch->fields.data());
     if (resultCode(r) == 0) {
-      ch->keyType = ch->fieldCount > 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch->fields[0].type))) : 0;
+      ch->keyType =
+          ch->fieldCount > 0
+              ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch->fields[0].type)))
+              : 0;
       r = db->QDBIOPEN(dbName(base, ".ndx").c_str(), &ch->index);
     }
   }
@@ -277,7 +284,8 @@ uint16_t dbFind(Call& c) {
   std::array<char, kImageArea + 1> image{};
   uint8_t deleted = 0;
   const uint32_t read = db->QDBGETR(ch->table, record, image.data(), &deleted);
-  const bool fitted = imageToRecord(arg.layout, image.data(), conversionFor(c, *db, ch), arg.bytes, arg.available);
+  const bool fitted =
+      imageToRecord(arg.layout, image.data(), conversionFor(c, *db, ch), arg.bytes, arg.available);
   // A greater key found stands for the record read: its first field.
   if (found == QDB_R_GREATER) keyOfImage(*db, c, *ch, image.data(), key);
   std::memcpy(ch->key.data(), key, kKeyArea);
@@ -320,15 +328,11 @@ uint16_t later(Call& c) {
 
 // A record argument is two words (the variable's index and its entry).
 constexpr ProcedureEntry kTable[] = {
-    {PROC_DB_CREATE, dbCreate},
-    {PROC_DB_OPEN, dbOpen},
-    {PROC_DB_CLOSE, dbClose},
-    {PROC_DB_WRITE, dbWrite},
-    {PROC_DB_FIND, dbFind},
-    {PROC_DB_MODE, dbMode},
-    {PROC_DB_DELETE, dbDelete},
-    {PROC_FORM, later<6>},        // record, labels, the variable's old value, x, y
-    {PROC_DB_BROWSE, later<7>},   // channel, the variable's old value, key, format, x, y, rows
+    {PROC_DB_CREATE, dbCreate}, {PROC_DB_OPEN, dbOpen}, {PROC_DB_CLOSE, dbClose},
+    {PROC_DB_WRITE, dbWrite},   {PROC_DB_FIND, dbFind}, {PROC_DB_MODE, dbMode},
+    {PROC_DB_DELETE, dbDelete}, {PROC_FORM, later<6>},  // record, labels, the variable's old value,
+                                                        // x, y
+    {PROC_DB_BROWSE, later<7>},  // channel, the variable's old value, key, format, x, y, rows
 };
 
 }  // namespace

@@ -54,7 +54,9 @@ struct RecordLayout {
   uint32_t recordBytes = 0;  // the record variable's size
 
   // The fields a table holds: the first kTableFields.
-  int tableFieldCount() const { return static_cast<int>(std::min<size_t>(fields.size(), kTableFields)); }
+  int tableFieldCount() const {
+    return static_cast<int>(std::min<size_t>(fields.size(), kTableFields));
+  }
   // Bytes of the table fields in the record image.
   uint32_t imageBytes() const;
   // Whether two of the table fields have the same name.
@@ -97,14 +99,14 @@ std::string numberFieldText(const QdbExports& db, std::string_view number, int w
 // One channel of a running program.
 struct DbChannel {
   uint16_t index = 0;
-  uint16_t table = 0;        // 0: the channel is closed
-  int32_t record = 0;        // the current record; 0 none, -1 after a close
-  uint8_t keyLength = 0;     // bytes of the index's keys
-  bool numericKeys = false;  // the index holds doubles (numeric and date keys)
-  char keyType = 0;          // the type letter of the table's first field
-  bool oem = false;          // the table's texts are in the OEM set
+  uint16_t table = 0;                // 0: the channel is closed
+  int32_t record = 0;                // the current record; 0 none, -1 after a close
+  uint8_t keyLength = 0;             // bytes of the index's keys
+  bool numericKeys = false;          // the index holds doubles (numeric and date keys)
+  char keyType = 0;                  // the type letter of the table's first field
+  bool oem = false;                  // the table's texts are in the OEM set
   std::array<char, kKeyArea> key{};  // the current key in index form
-  uint16_t recordSize = 0;   // the table's record without its flag
+  uint16_t recordSize = 0;           // the table's record without its flag
   uint8_t fieldCount = 0;
   std::array<QdbFieldDesc, kTableFields> fields{};
 

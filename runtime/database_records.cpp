@@ -21,7 +21,9 @@ bool isAsciiAlnum(char ch) {
   return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
 }
 
-std::string_view entryName(const SymbolEntry& e) { return {e.name, strnlen(e.name, sizeof e.name)}; }
+std::string_view entryName(const SymbolEntry& e) {
+  return {e.name, strnlen(e.name, sizeof e.name)};
+}
 
 // The field text from `text` on, without leading blanks.
 std::string_view skipBlanks(std::string_view text) {
@@ -46,7 +48,8 @@ int16_t integerFromField(std::string_view text, bool* clamped) {
   if (negative) value = -value;
   if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
     *clamped = true;
-    value = std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+    value = std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(),
+                                std::numeric_limits<int16_t>::max());
   }
   return static_cast<int16_t>(value);
 }
@@ -56,7 +59,8 @@ float realFromField(std::string_view text) {
   text = skipBlanks(text);
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   (void)end;
   if (error != std::errc() || !std::isfinite(value)) return 0;
   constexpr double kMax = std::numeric_limits<float>::max();
@@ -73,7 +77,8 @@ std::string converted(const QwinExports& qwin, std::string_view text, bool toOem
 
 uint32_t RecordLayout::imageBytes() const {
   uint32_t bytes = 0;
-  for (int i = 0; i < tableFieldCount(); ++i) bytes += static_cast<uint32_t>(fields[static_cast<size_t>(i)].width);
+  for (int i = 0; i < tableFieldCount(); ++i)
+    bytes += static_cast<uint32_t>(fields[static_cast<size_t>(i)].width);
   return bytes;
 }
 
@@ -117,9 +122,7 @@ bool readLayout(const SymbolTable& symbols, int typeEntry, RecordLayout* layout)
         f.kind = RecordField::Kind::Text;
         f.width = static_cast<uint16_t>(e.address);
         break;
-      case compiler::K_FILLER:
-        offset += 1;
-        continue;
+      case compiler::K_FILLER: offset += 1; continue;
       default:  // not a record type's entry: the list has ended
         i = SymbolTable::kEntries;
         continue;
@@ -144,20 +147,24 @@ int recordTypeOf(const SymbolTable& symbols, int variableEntry) {
 
 // --- conversions ---------------------------------------------------------------------
 
-std::string numberFieldText(const QdbExports& db, std::string_view number, int width, int decimals) {
+std::string numberFieldText(const QdbExports& db, std::string_view number, int width,
+                            int decimals) {
   if (width <= 0) return {};
   // The engine converts at most kConversionText characters; a wider field
   // gets the same text with more blanks in front.
   std::string text(number.substr(0, kConversionText));
   char field[kConversionText + 1] = {};
   const int room = std::min<int>(width, static_cast<int>(kConversionText));
-  if (resultCode(db.QDBATOFLD(text.c_str(), static_cast<int16_t>(room), static_cast<int16_t>(decimals), field)) == 0) {
+  if (resultCode(db.QDBATOFLD(text.c_str(), static_cast<int16_t>(room),
+                              static_cast<int16_t>(decimals), field)) == 0) {
     std::string out(field, strnlen(field, sizeof field));
-    if (out.size() < static_cast<size_t>(width)) out.insert(0, static_cast<size_t>(width) - out.size(), ' ');
+    if (out.size() < static_cast<size_t>(width))
+      out.insert(0, static_cast<size_t>(width) - out.size(), ' ');
     return out;
   }
   const int stars = std::min(width, kMaxStars);
-  return std::string(static_cast<size_t>(width - stars), ' ') + std::string(static_cast<size_t>(stars), '*');
+  return std::string(static_cast<size_t>(width - stars), ' ') +
+         std::string(static_cast<size_t>(stars), '*');
 }
 
 void recordToImage(const RecordLayout& layout, const uint8_t* record, uint32_t available,
@@ -178,14 +185,17 @@ void recordToImage(const RecordLayout& layout, const uint8_t* record, uint32_t a
       char number[64];
       auto [end, error] = std::to_chars(number, number + sizeof number, static_cast<double>(v),
                                         std::chars_format::fixed, 6);
-      text = numberFieldText(conversion.db, error == std::errc() ? std::string_view(number, static_cast<size_t>(end - number)) : "x",
-                             f.width, f.decimals);
+      text = numberFieldText(
+          conversion.db,
+          error == std::errc() ? std::string_view(number, static_cast<size_t>(end - number)) : "x",
+          f.width, f.decimals);
     } else {
       const char* bytes = reinterpret_cast<const char*>(at);
       text.assign(bytes, strnlen(bytes, static_cast<size_t>(f.width)));
       if (conversion.oem) text = converted(conversion.qwin, text, true);
     }
-    std::memcpy(image + f.imageOffset, text.data(), std::min<size_t>(text.size(), static_cast<size_t>(f.width)));
+    std::memcpy(image + f.imageOffset, text.data(),
+                std::min<size_t>(text.size(), static_cast<size_t>(f.width)));
   }
 }
 

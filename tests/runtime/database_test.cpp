@@ -61,24 +61,26 @@ const std::string kPerson =
 
 TEST(Database, CreateMakesATableOfEveryFieldKindAndWritesItsRecords) {
   RunFolder folder;
-  Outcome o = folder.run(kPerson +
-                         "RECTYPE WIDE\nRECVAR K$ 1, BIG 20:2, SMALL 5\nENDREC\nRECORD WIDE W\n"
-                         "DBCREATE \"people\", PERSON\nPRINT ERROR%()\n"
-                         "DBOPEN #1, \"people\"\nPRINT ERROR%()\n"
-                         "P.NAME$ = \"Ann\" : P.AGE% = 42 : P.PAY = 1234.5 : P.LONGFIELDNAME$ = \"abcdef\"\n"
-                         "P.COUNT% = -7 : P.ABCDEFGHI$ = \"x\"\nDBWRITE #1, P\nPRINT ERROR%()\n"
-                         "P.NAME$ = \"Bob\" : P.AGE% = 1000 : P.PAY = 123456.7 : P.COUNT% = 32767\n"
-                         "DBWRITE #1, P\nPRINT ERROR%()\n"
-                         "P = NIL : P.NAME$ = \"Cy\" : P.PAY = 2.999\nDBWRITE #1, P\n"
-                         "DBCLOSE #1\nPRINT ERROR%()\n"
-                         "DBCREATE \"wide\", WIDE\nDBOPEN #2, \"wide\"\n"
-                         "X = 1000000 : W.K$ = \"k\" : W.BIG = X * X * X * X * X : W.SMALL = 123456.5\n"
-                         "DBWRITE #2, W\nDBCLOSE #2\n");
+  Outcome o = folder.run(
+      kPerson +
+      "RECTYPE WIDE\nRECVAR K$ 1, BIG 20:2, SMALL 5\nENDREC\nRECORD WIDE W\n"
+      "DBCREATE \"people\", PERSON\nPRINT ERROR%()\n"
+      "DBOPEN #1, \"people\"\nPRINT ERROR%()\n"
+      "P.NAME$ = \"Ann\" : P.AGE% = 42 : P.PAY = 1234.5 : P.LONGFIELDNAME$ = \"abcdef\"\n"
+      "P.COUNT% = -7 : P.ABCDEFGHI$ = \"x\"\nDBWRITE #1, P\nPRINT ERROR%()\n"
+      "P.NAME$ = \"Bob\" : P.AGE% = 1000 : P.PAY = 123456.7 : P.COUNT% = 32767\n"
+      "DBWRITE #1, P\nPRINT ERROR%()\n"
+      "P = NIL : P.NAME$ = \"Cy\" : P.PAY = 2.999\nDBWRITE #1, P\n"
+      "DBCLOSE #1\nPRINT ERROR%()\n"
+      "DBCREATE \"wide\", WIDE\nDBOPEN #2, \"wide\"\n"
+      "X = 1000000 : W.K$ = \"k\" : W.BIG = X * X * X * X * X : W.SMALL = 123456.5\n"
+      "DBWRITE #2, W\nDBCLOSE #2\n");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, "0\n0\n0\n0\n0\n");
   EXPECT_EQ(db(folder, "info people.dbf").substr(db(folder, "info people.dbf").find("records")),
             "records: 3\nheader length: 226\nrecord length: 29\nfields: 6\n"
-            "NAME\tC\t5\t0\nAGE\tN\t3\t0\nPAY\tN\t8\t2\nLONGFIELDN\tC\t4\t0\nCOUNT\tN\t6\t0\nABCDEFGHI\tC\t2\t0\n");
+            "NAME\tC\t5\t0\nAGE\tN\t3\t0\nPAY\tN\t8\t2\nLONGFIELDN\tC\t4\t0\nCOUNT\tN\t6\t0\nABCDEF"
+            "GHI\tC\t2\t0\n");
   // Numbers right-aligned, too wide ones as stars, reals cut to their
   // decimals; texts blank-padded and cut.
   EXPECT_EQ(recordBytes(folder.read("people.dbf")),
@@ -90,13 +92,16 @@ TEST(Database, CreateMakesATableOfEveryFieldKindAndWritesItsRecords) {
   EXPECT_EQ(recordBytes(folder.read("wide.dbf")), " k    *********************");
 
   if (pythonDbf()) {
-    EXPECT_EQ(shell(folder, "/usr/bin/python3 -c \"import dbf\nt = dbf.Table('people.dbf')\nt.open()\n"
-                            "for r in t: print(repr(r.name), r.age, r.pay, repr(r.longfieldn), r.count)\""),
-              "'Ann  ' 42 1234.5 'abcd' -7\n'Bob  ' None None 'abcd' 32767\n'Cy   ' 0 2.99 '    ' 0\n");
+    EXPECT_EQ(
+        shell(folder,
+              "/usr/bin/python3 -c \"import dbf\nt = dbf.Table('people.dbf')\nt.open()\n"
+              "for r in t: print(repr(r.name), r.age, r.pay, repr(r.longfieldn), r.count)\""),
+        "'Ann  ' 42 1234.5 'abcd' -7\n'Bob  ' None None 'abcd' 32767\n'Cy   ' 0 2.99 '    ' 0\n");
   }
   if (perlXBase()) {
-    EXPECT_EQ(shell(folder, "perl -MXBase::Index -e 'my $i = XBase::Index->new(\"people.ndx\"); "
-                            "$i->prepare_select; while (my @k = $i->fetch) { print \"$k[0]|$k[1]\\n\" }'"),
+    EXPECT_EQ(shell(folder,
+                    "perl -MXBase::Index -e 'my $i = XBase::Index->new(\"people.ndx\"); "
+                    "$i->prepare_select; while (my @k = $i->fetch) { print \"$k[0]|$k[1]\\n\" }'"),
               "Ann  |1\nBob  |2\nCy   |3\n");
   }
 }
@@ -104,7 +109,8 @@ TEST(Database, CreateMakesATableOfEveryFieldKindAndWritesItsRecords) {
 TEST(Database, CreateTakesFiftyFieldsKeysOnTheFirstAndRefusesWhatMakesNoTable) {
   RunFolder folder;
   std::string many = "RECTYPE MANY";
-  for (int i = 1; i <= 60; ++i) many += (i % 10 == 1 ? "\nRECVAR F" : ", F") + std::to_string(i) + "%";
+  for (int i = 1; i <= 60; ++i)
+    many += (i % 10 == 1 ? "\nRECVAR F" : ", F") + std::to_string(i) + "%";
   std::string big = "RECTYPE BIG\nRECVAR S1$ 250";
   for (int i = 2; i <= 9; ++i) big += ", S" + std::to_string(i) + "$ 250";
   folder.write("clash.dbf", "keep");
@@ -133,8 +139,9 @@ const std::string kAddresses =
 
 TEST(Database, WriteReplacesAnExistingKeyAndAppendsANewOne) {
   RunFolder folder;
-  Outcome o = folder.run(kAddresses +
-                         "GOSUB ADD(\"Ann\", 21)\nPRINT ERROR%()\nGOSUB ADD(\"Bert\", 50)\nPRINT ERROR%()\n");
+  Outcome o = folder.run(
+      kAddresses +
+      "GOSUB ADD(\"Ann\", 21)\nPRINT ERROR%()\nGOSUB ADD(\"Bert\", 50)\nPRINT ERROR%()\n");
   EXPECT_EQ(o.out, "0\n0\n");
   EXPECT_EQ(recordBytes(folder.read("addr.dbf")),
             " Carl        30 Ann         21 Dora        40 Bert        50");
@@ -164,12 +171,13 @@ TEST(Database, FindPositionsByKeyAndStepsThroughTheIndex) {
 
 TEST(Database, DeleteTakesTheCurrentRecordOutOfTheIndexAndReopenSeesIt) {
   RunFolder folder;
-  Outcome o = folder.run(kAddresses +
-                         "DBFIND #1, \"Carl\", A\nDBDELETE #1\nPRINT ERROR%()\n"
-                         "DBDELETE #1\nPRINT ERROR%()\n"  // gone already
-                         "DBCLOSE #1\nDBOPEN #1, \"addr\"\nGOSUB LIST()\n"
-                         "DBFIND #1, \".\", A : GOSUB LIST()\nDBFIND #1, \"+\", A : GOSUB LIST()\n"
-                         "DBFIND #1, \"+\", A : GOSUB LIST()\nDBFIND #1, \"Carl\", A : GOSUB LIST()\n");
+  Outcome o =
+      folder.run(kAddresses +
+                 "DBFIND #1, \"Carl\", A\nDBDELETE #1\nPRINT ERROR%()\n"
+                 "DBDELETE #1\nPRINT ERROR%()\n"  // gone already
+                 "DBCLOSE #1\nDBOPEN #1, \"addr\"\nGOSUB LIST()\n"
+                 "DBFIND #1, \".\", A : GOSUB LIST()\nDBFIND #1, \"+\", A : GOSUB LIST()\n"
+                 "DBFIND #1, \"+\", A : GOSUB LIST()\nDBFIND #1, \"Carl\", A : GOSUB LIST()\n");
   EXPECT_EQ(o.out,
             "0\n27\n[Carl    ]300\n[Ann     ]200\n[Dora    ]400\n[Dora    ]4029\n[Dora    ]4028\n");
   EXPECT_EQ(db(folder, "dump addr.dbf"), "*\tCarl\t30\nAnn\t20\nDora\t40\n");
@@ -193,8 +201,9 @@ TEST(Database, NumericKeyTables) {
       "DBFIND #1, \"50\", I : PRINT I.PRICE; I.WHAT$; ERROR%()\n"
       "DBFIND #1, \"10.50\", I : PRINT I.PRICE; I.WHAT$; ERROR%()\n"
       "DBDELETE #1 : PRINT ERROR%()\n");
-  EXPECT_EQ(o.out,
-            "-2.000000cut 0\n10.500000ink 0\n10.500000ink 0\n100.000000box 28\n10.500000ink 0\n0\n");
+  EXPECT_EQ(
+      o.out,
+      "-2.000000cut 0\n10.500000ink 0\n10.500000ink 0\n100.000000box 28\n10.500000ink 0\n0\n");
   EXPECT_EQ(indexHeader(folder.read("items.ndx")), "8 1 PRICE");
   EXPECT_EQ(db(folder, "index keys items.ndx"), "-2\t2\n100\t3\n");
   EXPECT_EQ(recordBytes(folder.read("items.dbf")), "*  10.50ink    -2.00cut   100.00box ");
@@ -220,28 +229,28 @@ TEST(Database, OemTables) {
 TEST(Database, ChannelsAndTheirHandles) {
   RunFolder folder;
   folder.check({
-      {"channels 0 and 5", kAddresses +
-                               "DBOPEN #0, \"addr\" : PRINT ERROR%();\nDBCLOSE #5 : PRINT ERROR%();\n"
-                               "DBWRITE #0, A : PRINT ERROR%();\nDBFIND #5, \"^\", A : PRINT ERROR%();\n"
-                               "DBDELETE #0 : PRINT ERROR%();\nDBMODE #5, * : PRINT ERROR%();\n"
-                               "DBMODE #1, \"x\" : PRINT ERROR%()\n",
+      {"channels 0 and 5",
+       kAddresses + "DBOPEN #0, \"addr\" : PRINT ERROR%();\nDBCLOSE #5 : PRINT ERROR%();\n"
+                    "DBWRITE #0, A : PRINT ERROR%();\nDBFIND #5, \"^\", A : PRINT ERROR%();\n"
+                    "DBDELETE #0 : PRINT ERROR%();\nDBMODE #5, * : PRINT ERROR%();\n"
+                    "DBMODE #1, \"x\" : PRINT ERROR%()\n",
        "2020202020200\n"},
-      {"a closed channel", kAddresses +
-                               "DBCLOSE #1 : PRINT ERROR%();\nDBCLOSE #1 : PRINT ERROR%();\n"
-                               "DBFIND #1, \"^\", A : PRINT ERROR%();\nDBWRITE #1, A : PRINT ERROR%();\n"
-                               "DBDELETE #2 : PRINT ERROR%();\nDBMODE #2, 0 : PRINT ERROR%()\n",
+      {"a closed channel",
+       kAddresses + "DBCLOSE #1 : PRINT ERROR%();\nDBCLOSE #1 : PRINT ERROR%();\n"
+                    "DBFIND #1, \"^\", A : PRINT ERROR%();\nDBWRITE #1, A : PRINT ERROR%();\n"
+                    "DBDELETE #2 : PRINT ERROR%();\nDBMODE #2, 0 : PRINT ERROR%()\n",
        "0212121210\n"},
       // Closing channel 1 twice, or channel 3 after its open failed, must
       // not close the index channel 2 was given meanwhile.
-      {"a second close", kAddresses +
-                             "DBCLOSE #1\nDBOPEN #2, \"addr\"\nDBCLOSE #1\n"
-                             "DBOPEN #3, \"none\" : PRINT ERROR%();\nDBCLOSE #3 : PRINT ERROR%()\n"
-                             "DBFIND #2, \"^\", A : GOSUB LIST()\nDBFIND #2, \"+\", A : GOSUB LIST()\n",
+      {"a second close",
+       kAddresses + "DBCLOSE #1\nDBOPEN #2, \"addr\"\nDBCLOSE #1\n"
+                    "DBOPEN #3, \"none\" : PRINT ERROR%();\nDBCLOSE #3 : PRINT ERROR%()\n"
+                    "DBFIND #2, \"^\", A : GOSUB LIST()\nDBFIND #2, \"+\", A : GOSUB LIST()\n",
        "2121\n[Ann     ]200\n[Carl    ]300\n"},
       // An open channel is closed before it opens again: its last records
       // are in the table.
-      {"open again", kAddresses +
-                         "DBOPEN #1, \"addr\" : PRINT ERROR%();\nDBFIND #1, \"*\", A : GOSUB LIST()\n",
+      {"open again",
+       kAddresses + "DBOPEN #1, \"addr\" : PRINT ERROR%();\nDBFIND #1, \"*\", A : GOSUB LIST()\n",
        "0[Dora    ]400\n"},
   });
   EXPECT_EQ(db(folder, "index keys addr.ndx"), "Ann\t2\nCarl\t1\nDora\t3\n");
@@ -265,13 +274,14 @@ TEST(Database, EachChannelKeepsItsCurrentKey) {
 // written; one too large for a table's record is refused.
 TEST(Database, WriteRefusesARecordOfAnotherLayout) {
   RunFolder folder;
-  Outcome o = folder.run(kAddresses +
-                         "RECTYPE OTHER\nRECVAR NAME$ 8, AGE% 4\nENDREC\nRECORD OTHER B\n"
-                         "RECTYPE HUGE\nRECVAR S1$ 250, S2$ 250, S3$ 250, S4$ 250, S5$ 250, S6$ 250, S7$ 250, "
-                         "S8$ 250, S9$ 250\nENDREC\nRECORD HUGE H\n"
-                         "B.NAME$ = \"Eve\" : DBWRITE #1, B : PRINT ERROR%();\n"
-                         "DBWRITE #1, H : PRINT ERROR%();\nDBFIND #1, \"^\", H : PRINT ERROR%();\n"
-                         "DBFIND #1, \"^\", B : PRINT ERROR%(); B.NAME$\n");
+  Outcome o = folder.run(
+      kAddresses +
+      "RECTYPE OTHER\nRECVAR NAME$ 8, AGE% 4\nENDREC\nRECORD OTHER B\n"
+      "RECTYPE HUGE\nRECVAR S1$ 250, S2$ 250, S3$ 250, S4$ 250, S5$ 250, S6$ 250, S7$ 250, "
+      "S8$ 250, S9$ 250\nENDREC\nRECORD HUGE H\n"
+      "B.NAME$ = \"Eve\" : DBWRITE #1, B : PRINT ERROR%();\n"
+      "DBWRITE #1, H : PRINT ERROR%();\nDBFIND #1, \"^\", H : PRINT ERROR%();\n"
+      "DBFIND #1, \"^\", B : PRINT ERROR%(); B.NAME$\n");
   EXPECT_EQ(o.out, "3232320Ann     \n");
   EXPECT_EQ(db(folder, "index keys addr.ndx"), "Ann\t2\nCarl\t1\nDora\t3\n");
 }
@@ -286,7 +296,8 @@ TEST(Database, LongKeysAreCutToTheKeyLength) {
       "K$ = \"\"\nFOR I% = 1 TO 90\nK$ = K$ + \"a\"\nNEXT\n"
       "R.TEXT$ = K$ + \"1\" : R.N% = 1 : DBWRITE #1, R\n"
       "R.TEXT$ = \"b\" : R.N% = 2 : DBWRITE #1, R\n"
-      "FOR I% = 1 TO 110\nK$ = K$ + \"a\"\nNEXT\nR = NIL : DBFIND #1, K$, R : PRINT R.N%; ERROR%()\n"
+      "FOR I% = 1 TO 110\nK$ = K$ + \"a\"\nNEXT\nR = NIL : DBFIND #1, K$, R : PRINT R.N%; "
+      "ERROR%()\n"
       "DBFIND #1, \".\", R : PRINT R.N%; ERROR%(); LEN%(R.TEXT$)\n");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, "10\n10100\n");
@@ -325,7 +336,8 @@ TEST(Database, EmptyIndexesAndNumbersThatDoNotFitAnInteger) {
   db(folder, "index add wide.ndx -40000 2");
   o = folder.run(
       "RECTYPE T\nRECVAR N%, S$ 2\nENDREC\nRECORD T R\nDBOPEN #1, \"wide\"\n"
-      "DBFIND #1, \"^\", R : PRINT R.N%; R.S$; ERROR%()\nDBFIND #1, \"+\", R : PRINT R.N%; R.S$; ERROR%()\n");
+      "DBFIND #1, \"^\", R : PRINT R.N%; R.S$; ERROR%()\nDBFIND #1, \"+\", R : PRINT R.N%; R.S$; "
+      "ERROR%()\n");
   EXPECT_EQ(o.out, "-32768b 33\n32767a 33\n");
 }
 
@@ -343,7 +355,8 @@ TEST(Database, ChannelsCloseAtTheEndAtTheCloseEventAndOnSignals) {
       "RECTYPE T\nRECVAR K%\nENDREC\nRECORD T R\nDBCREATE \"sig\", T\nDBOPEN #1, \"sig\"\n"
       "I% = 0\nWHILE 1\nI% = I% + 1 : R.K% = I%\nDBWRITE #1, R\n"
       "IF I% = 50 THEN OPEN \"O\", #2, \"ready\" : CLOSE #2\nWEND\n");
-  for (int i = 0; i < 600 && !folder.exists("ready"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 600 && !folder.exists("ready"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kill(pid, SIGTERM);
   EXPECT_EQ(RunFolder::wait(pid).signal, SIGTERM);
   const std::string table = folder.read("sig.dbf");
