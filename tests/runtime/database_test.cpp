@@ -59,28 +59,34 @@ const std::string kPerson =
     "RECVAR NAME$ 5, AGE% 3, PAY 8:2, LONGFIELDNAME$ 4, COUNT%, ABCDEFGHI$ 2\n"
     "ENDREC\nRECORD PERSON P\n";
 
+// Three people: one of plain values, one too wide for its numbers, one of
+// zeros with a real cut to its decimals.
+const std::string kPeople =
+    kPerson +
+    "DBCREATE \"people\", PERSON\nPRINT ERROR%()\n"
+    "DBOPEN #1, \"people\"\nPRINT ERROR%()\n"
+    "P.NAME$ = \"Ann\" : P.AGE% = 42 : P.PAY = 1234.5\n"
+    "P.LONGFIELDNAME$ = \"abcdef\" : P.COUNT% = -7 : P.ABCDEFGHI$ = \"x\"\n"
+    "DBWRITE #1, P\nPRINT ERROR%()\n"
+    "P.NAME$ = \"Bob\" : P.AGE% = 1000 : P.PAY = 123456.7 : P.COUNT% = 32767\n"
+    "DBWRITE #1, P\nPRINT ERROR%()\n"
+    "P = NIL : P.NAME$ = \"Cy\" : P.PAY = 2.999\nDBWRITE #1, P\n"
+    "DBCLOSE #1\nPRINT ERROR%()\n";
+
 TEST(Database, CreateMakesATableOfEveryFieldKindAndWritesItsRecords) {
   RunFolder folder;
-  Outcome o = folder.run(
-      kPerson +
-      "RECTYPE WIDE\nRECVAR K$ 1, BIG 20:2, SMALL 5\nENDREC\nRECORD WIDE W\n"
-      "DBCREATE \"people\", PERSON\nPRINT ERROR%()\n"
-      "DBOPEN #1, \"people\"\nPRINT ERROR%()\n"
-      "P.NAME$ = \"Ann\" : P.AGE% = 42 : P.PAY = 1234.5 : P.LONGFIELDNAME$ = \"abcdef\"\n"
-      "P.COUNT% = -7 : P.ABCDEFGHI$ = \"x\"\nDBWRITE #1, P\nPRINT ERROR%()\n"
-      "P.NAME$ = \"Bob\" : P.AGE% = 1000 : P.PAY = 123456.7 : P.COUNT% = 32767\n"
-      "DBWRITE #1, P\nPRINT ERROR%()\n"
-      "P = NIL : P.NAME$ = \"Cy\" : P.PAY = 2.999\nDBWRITE #1, P\n"
-      "DBCLOSE #1\nPRINT ERROR%()\n"
-      "DBCREATE \"wide\", WIDE\nDBOPEN #2, \"wide\"\n"
-      "X = 1000000 : W.K$ = \"k\" : W.BIG = X * X * X * X * X : W.SMALL = 123456.5\n"
-      "DBWRITE #2, W\nDBCLOSE #2\n");
+  Outcome o = folder.run(kPeople +
+                         "RECTYPE WIDE\nRECVAR K$ 1, BIG 20:2, SMALL 5\nENDREC\nRECORD WIDE W\n"
+                         "DBCREATE \"wide\", WIDE\nDBOPEN #2, \"wide\"\n"
+                         "X = 1000000 : W.K$ = \"k\" : W.BIG = X * X * X * X * X\n"
+                         "W.SMALL = 123456.5 : DBWRITE #2, W\nDBCLOSE #2\n");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, "0\n0\n0\n0\n0\n");
-  EXPECT_EQ(db(folder, "info people.dbf").substr(db(folder, "info people.dbf").find("records")),
+  const std::string info = db(folder, "info people.dbf");
+  EXPECT_EQ(info.substr(info.find("records")),
             "records: 3\nheader length: 226\nrecord length: 29\nfields: 6\n"
-            "NAME\tC\t5\t0\nAGE\tN\t3\t0\nPAY\tN\t8\t2\nLONGFIELDN\tC\t4\t0\nCOUNT\tN\t6\t0\nABCDEF"
-            "GHI\tC\t2\t0\n");
+            "NAME\tC\t5\t0\nAGE\tN\t3\t0\nPAY\tN\t8\t2\nLONGFIELDN\tC\t4\t0\n"
+            "COUNT\tN\t6\t0\nABCDEFGHI\tC\t2\t0\n");
   // Numbers right-aligned, too wide ones as stars, reals cut to their
   // decimals; texts blank-padded and cut.
   EXPECT_EQ(recordBytes(folder.read("people.dbf")),
@@ -90,20 +96,36 @@ TEST(Database, CreateMakesATableOfEveryFieldKindAndWritesItsRecords) {
   EXPECT_EQ(indexHeader(folder.read("people.ndx")), "5 0 NAME");
   EXPECT_EQ(db(folder, "index keys people.ndx"), "Ann\t1\nBob\t2\nCy\t3\n");
   EXPECT_EQ(recordBytes(folder.read("wide.dbf")), " k    *********************");
+}
 
-  if (pythonDbf()) {
-    EXPECT_EQ(
-        shell(folder,
-              "/usr/bin/python3 -c \"import dbf\nt = dbf.Table('people.dbf')\nt.open()\n"
-              "for r in t: print(repr(r.name), r.age, r.pay, repr(r.longfieldn), r.count)\""),
-        "'Ann  ' 42 1234.5 'abcd' -7\n'Bob  ' None None 'abcd' 32767\n'Cy   ' 0 2.99 '    ' 0\n");
-  }
-  if (perlXBase()) {
-    EXPECT_EQ(shell(folder,
-                    "perl -MXBase::Index -e 'my $i = XBase::Index->new(\"people.ndx\"); "
-                    "$i->prepare_select; while (my @k = $i->fetch) { print \"$k[0]|$k[1]\\n\" }'"),
-              "Ann  |1\nBob  |2\nCy   |3\n");
-  }
+TEST(Database, OtherToolsReadTheTable) {
+  if (!pythonDbf()) GTEST_SKIP() << "python3-dbf is not installed";
+  RunFolder folder;
+  folder.run(kPeople);
+  EXPECT_EQ(
+      shell(folder,
+            "/usr/bin/python3 -c \"import dbf\nt = dbf.Table('people.dbf')\nt.open()\n"
+            "for r in t: print(repr(r.name), r.age, r.pay, repr(r.longfieldn), r.count)\""),
+      "'Ann  ' 42 1234.5 'abcd' -7\n'Bob  ' None None 'abcd' 32767\n'Cy   ' 0 2.99 '    ' 0\n");
+}
+
+TEST(Database, OtherToolsReadTheIndex) {
+  if (!perlXBase()) GTEST_SKIP() << "Perl's XBase (libdbd-xbase-perl) is not installed";
+  RunFolder folder;
+  folder.run(kPeople);
+  EXPECT_EQ(shell(folder,
+                  "perl -MXBase::Index -e 'my $i = XBase::Index->new(\"people.ndx\"); "
+                  "$i->prepare_select; while (my @k = $i->fetch) { print \"$k[0]|$k[1]\\n\" }'"),
+            "Ann  |1\nBob  |2\nCy   |3\n");
+  folder.run(
+      "RECTYPE ITEM\nRECVAR PRICE 7:2, WHAT$ 4\nENDREC\nRECORD ITEM I\n"
+      "DBCREATE \"items\", ITEM\nDBOPEN #1, \"items\"\n"
+      "I.PRICE = 10.5 : DBWRITE #1, I\nI.PRICE = -2 : DBWRITE #1, I\nI.PRICE = 100 : DBWRITE #1, "
+      "I\n");
+  EXPECT_EQ(shell(folder,
+                  "perl -MXBase::Index -e 'my $i = XBase::Index->new(\"items.ndx\"); "
+                  "$i->prepare_select; while (my @k = $i->fetch) { print \"$k[0]|$k[1]\\n\" }'"),
+            "-2|2\n10.5|1\n100|3\n");
 }
 
 TEST(Database, CreateTakesFiftyFieldsKeysOnTheFirstAndRefusesWhatMakesNoTable) {
