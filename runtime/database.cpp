@@ -48,9 +48,9 @@ struct RecordArgument {
   uint32_t available = 0;  // bytes of the variable that may be used
 };
 
-// Pops a record argument (the entry first, then the word index). False,
-// with error value 32, when it names no record type, or one whose table
-// fields would not fit the record image.
+// Pops a record argument (the entry first, then the word index). False
+// when it names no record type, or one whose table fields would not fit
+// the record image (the statement then gives 32).
 bool popRecord(Call& c, RecordArgument* arg) {
   const int entry = c.m.popWord();
   const uint16_t word = c.m.popWord();
@@ -144,7 +144,7 @@ uint16_t dbCreate(Call& c) {
   }
   uint32_t r =
       db->QDBCREAT(dbName(base, ".dbf").c_str(), static_cast<int16_t>(count), fields.data());
-  if (resultCode(r) == 0) {
+  if (resultCode(r) == 0 && !layout.fields.empty()) {
     const RecordField& first = layout.fields.front();
     const int keyLength = first.numeric() ? 8 : std::min<int>(first.width, kKeyArea - 1);
     r = db->QDBICREAT(dbName(base, ".ndx").c_str(), first.name.c_str(),
