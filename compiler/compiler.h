@@ -119,6 +119,10 @@ struct SymbolState {
   int lookupScope = 0;        // subroutine whose locals are visible
   int secondaryScope = 0;     // 0; the subroutine while parameters are
                               // declared; -1 while LOCAL/STATIC declare
+  // One bit for each name a record variable has had in this compile
+  // (recordNameBit, symbols.h): a name whose bit is clear names none, and
+  // findRecordVariable need not search. Bits are never cleared.
+  uint64_t recordVariableNames = 0;
 };
 
 // State of a record type being declared (RECTYPE ... ENDREC).

@@ -213,6 +213,7 @@ bool declareRecordVariable(Compiler& c, int typeIndex) {
   SymbolEntry& e = entry(c, index);
   allocVariableWords(c, -wordsOfKind(e.kind));
   e.kind = K_RECORD_VAR;
+  noteRecordVariable(c, e);
   e.address = static_cast<int16_t>(allocVariableWords(c, entry(c, typeIndex).address));
   if (statementFailed(c)) return false;
   if (appendInternalEntry(c, kInternalName, K_TYPE_LINK, CL_RECORD_TYPE, static_cast<int16_t>(typeIndex)) < 0)
@@ -391,11 +392,12 @@ int recordFieldBytes(const SymbolEntry& e) {
 
 int findRecordField(const Compiler& c, int typeIndex, std::string_view name, int* byteOffset) {
   if (typeIndex < 0) return -1;
+  const NameKey key = nameKey(name);
   int offset = 0;
   for (int i = typeIndex + 1; i < SymbolTable::kEntries; ++i) {
     const SymbolEntry& e = *entryAt(c, i);
     if (e.kind == K_RECORD_END) return -1;
-    if (entryNameIs(e, name)) {
+    if (nameKey(e) == key) {
       if (byteOffset != nullptr) *byteOffset = offset;
       return i;
     }
@@ -411,9 +413,10 @@ int recordTypeOf(const Compiler& c, int recordIndex) {
 }
 
 int findRecordType(const Compiler& c, std::string_view name) {
+  const NameKey key = nameKey(name);
   for (int i = c.image.symbols.lastGlobal; i >= 0; --i) {
     const SymbolEntry& e = *entryAt(c, i);
-    if (e.kind == K_RECORD_TYPE && entryNameIs(e, name)) return i;
+    if (e.kind == K_RECORD_TYPE && nameKey(e) == key) return i;
   }
   return -1;
 }

@@ -21,10 +21,6 @@ void setName(SymbolEntry& e, std::string_view name) {
   std::memcpy(e.name, name.data(), name.size() < kNameMax ? name.size() : kNameMax);
 }
 
-bool matches(const SymbolEntry& e, int kind, std::string_view name, int scope) {
-  return e.kind == kind && (e.owner == scope || e.cls == CL_SUBROUTINE) && entryNameIs(e, name);
-}
-
 void setCurrent(Compiler& c, int index) {
   c.sym.foundIndex = index;
   c.sym.entryIndex = index;
@@ -72,6 +68,7 @@ int createEntry(Compiler& c, int cls) {
   e.owner = static_cast<uint8_t>(c.sym.declaringOwner);
   e.count = 0;
   e.address = -1;
+  if (e.kind == K_RECORD_VAR) noteRecordVariable(c, e);
   setCurrent(c, index);
   bool takesWords = e.kind != K_RECORD_TYPE && e.kind != K_RECORD_VAR && e.kind != K_LABEL &&
                     cls != CL_SUBROUTINE;
@@ -94,6 +91,7 @@ int appendInternalEntry(Compiler& c, std::string_view name, int16_t kind, uint8_
   e.owner = static_cast<uint8_t>(c.sym.declaringOwner);
   e.count = 0;
   e.address = address;
+  if (e.kind == K_RECORD_VAR) noteRecordVariable(c, e);
   return index;
 }
 
@@ -114,22 +112,36 @@ void removeLastEntry(Compiler& c, int index) {
 
 int lookupVariable(Compiler& c, int mode) {
   const SymbolTable& t = c.image.symbols;
-  int kind = c.scan.symbol;
-  std::string_view name = tokenText(c);
+  const int16_t kind = c.scan.symbol;
+  const NameKey key = nameKey(tokenText(c));
+  const int scope = c.sym.lookupScope;
+  const int secondary = c.sym.secondaryScope;
   c.sym.newlyDeclared = false;
+  auto named = [&](const SymbolEntry& e) { return e.kind == kind && nameKey(e) == key; };
   for (int i = t.firstLocal; i < kEntries; ++i) {
-    if (matches(tableEntry(c, i), kind, name, c.sym.lookupScope)) {
+    const SymbolEntry& e = tableEntry(c, i);
+    if (named(e) && (e.owner == scope || e.cls == CL_SUBROUTINE)) {
       setCurrent(c, i);
       return i;
     }
   }
-  for (int scope : {c.sym.lookupScope, c.sym.secondaryScope}) {
-    for (int i = t.lastGlobal; i >= 0; --i) {
-      if (matches(tableEntry(c, i), kind, name, scope)) {
-        setCurrent(c, i);
-        return i;
-      }
+  // The global part for the lookup scope, then again for the secondary
+  // scope, in one walk: the first entry of the secondary scope is kept in
+  // case the lookup scope has none. (Subroutines match in the first pass
+  // already, whatever the scope.)
+  int fallback = -1;
+  for (int i = t.lastGlobal; i >= 0; --i) {
+    const SymbolEntry& e = tableEntry(c, i);
+    if (!named(e)) continue;
+    if (e.owner == scope || e.cls == CL_SUBROUTINE) {
+      setCurrent(c, i);
+      return i;
     }
+    if (fallback < 0 && e.owner == secondary) fallback = i;
+  }
+  if (fallback >= 0) {
+    setCurrent(c, fallback);
+    return fallback;
   }
   if (mode < 0) {
     c.sym.foundIndex = -1;
@@ -152,11 +164,11 @@ int declareVariable(Compiler& c) {
 
 int findRecordVariable(Compiler& c) {
   const SymbolTable& t = c.image.symbols;
-  std::string_view name = tokenText(c);
-  for (int i = t.lastGlobal; i >= 0; --i) {
+  const NameKey key = nameKey(tokenText(c));
+  for (int i = (c.sym.recordVariableNames & recordNameBit(key)) != 0 ? t.lastGlobal : -1; i >= 0; --i) {
     const SymbolEntry& e = tableEntry(c, i);
-    if (e.kind == K_RECORD_VAR && (e.owner == c.sym.lookupScope || e.owner == c.sym.secondaryScope) &&
-        entryNameIs(e, name)) {
+    if (e.kind == K_RECORD_VAR && nameKey(e) == key &&
+        (e.owner == c.sym.lookupScope || e.owner == c.sym.secondaryScope)) {
       setCurrent(c, i);
       return K_RECORD_VAR;
     }
@@ -175,12 +187,12 @@ int findSubroutine(Compiler& c, bool callOnly) {
     nextSymbol(c);
     return -1;
   }
-  std::string_view name = tokenText(c);
+  const NameKey key = nameKey(tokenText(c));
   int result = -1;
   int found = -1;
   for (int i = c.image.symbols.lastGlobal; i >= 0; --i) {
     const SymbolEntry& e = tableEntry(c, i);
-    if (e.cls == CL_SUBROUTINE && entryNameIs(e, name)) {
+    if (e.cls == CL_SUBROUTINE && nameKey(e) == key) {
       found = i;
       break;
     }

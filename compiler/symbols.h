@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "compiler/compiler.h"
@@ -76,6 +77,40 @@ SymbolEntry* entryAt(Compiler& c, int index);
 const SymbolEntry* entryAt(const Compiler& c, int index);
 // Whether the entry's name is the text (as cut to 15 characters).
 bool entryNameIs(const SymbolEntry& e, std::string_view name);
+
+// A name as the table stores it: at most 15 characters, and every byte of
+// the 16 after them 0. Entries are only ever named so (their names are
+// zero-filled before they are written), so an entry has a name exactly
+// when its 16 bytes are the name's key: the look-ups compare two words
+// per entry instead of the characters.
+struct NameKey {
+  uint64_t low = 0;
+  uint64_t high = 0;
+  bool operator==(const NameKey&) const = default;
+};
+inline NameKey nameKey(std::string_view name) {
+  char bytes[16] = {};
+  std::memcpy(bytes, name.data(), name.size() < kNameMax ? name.size() : kNameMax);
+  NameKey k;
+  std::memcpy(&k.low, bytes, 8);
+  std::memcpy(&k.high, bytes + 8, 8);
+  return k;
+}
+inline NameKey nameKey(const SymbolEntry& e) {
+  NameKey k;
+  std::memcpy(&k.low, e.name, 8);
+  std::memcpy(&k.high, e.name + 8, 8);
+  return k;
+}
+
+// The name's bit among the record variables' names (SymbolState).
+inline uint64_t recordNameBit(const NameKey& k) {
+  return uint64_t{1} << (((k.low ^ (k.high * 31)) * 0x9E3779B97F4A7C15ull) >> 58);
+}
+// Every entry that becomes a record variable (kind K_RECORD_VAR) is noted.
+inline void noteRecordVariable(Compiler& c, const SymbolEntry& e) {
+  c.sym.recordVariableNames |= recordNameBit(nameKey(e));
+}
 
 // The address of a subroutine that is not yet defined designates its entry;
 // CALLs carry it until resolveCalls puts the real address in.
