@@ -188,6 +188,7 @@ bool declareField(Compiler& c) {
     int filler = appendInternalEntry(c, kFillerName, K_FILLER, CL_ORDINARY, 1);
     if (filler < 0) return false;
     std::swap(entry(c, index), entry(c, filler));
+    symbolTableChanged(c);
     c.sym.entryIndex = c.sym.foundIndex = filler;
     c.rec.sizeBytes += 1;
   }
@@ -214,6 +215,7 @@ bool declareRecordVariable(Compiler& c, int typeIndex) {
   allocVariableWords(c, -wordsOfKind(e.kind));
   e.kind = K_RECORD_VAR;
   noteRecordVariable(c, e);
+  symbolTableChanged(c);
   e.address = static_cast<int16_t>(allocVariableWords(c, entry(c, typeIndex).address));
   if (statementFailed(c)) return false;
   if (appendInternalEntry(c, kInternalName, K_TYPE_LINK, CL_RECORD_TYPE, static_cast<int16_t>(typeIndex)) < 0)
@@ -271,6 +273,7 @@ void compileRectype(Compiler& c) {
   SymbolEntry& e = entry(c, index);
   e.kind = K_RECORD_TYPE;
   e.cls = CL_RECORD_TYPE;
+  symbolTableChanged(c);
   c.rec = RecordState{true, index, 0};
   nextSymbol(c);
 }

@@ -120,8 +120,16 @@ void markFlag(Compiler& c, uint8_t flag) {
   listFlagRemark(c, flag == R_RECORD, ins->flags());
 }
 
+// The rare ends of write, out of its way.
+[[gnu::noinline, gnu::cold]] int32_t codeAreaFull(Compiler& c) {
+  c.boxes->show("Code", "Out of Memory", win::MB_OK);
+  reportError(c, E_CODE_FULL);
+  return -1;
+}
+[[gnu::noinline]] void notePendingJump(Compiler& c, int32_t index) { c.emit.pendingJumps.push_back(index); }
+
 // Writes the instruction: the common end of emit and its helpers.
-int32_t write(Compiler& c, Op op, int type, uint16_t operand, uint8_t flags) {
+[[gnu::always_inline]] inline int32_t write(Compiler& c, Op op, int type, uint16_t operand, uint8_t flags) {
   if (op.indirect) flags |= R_INDIRECT;
   if (c.expr.convertSecond && isConversion(op.code)) flags |= R_INDIRECT;
   bool chained = op.chained || c.expr.inExpression;
@@ -132,12 +140,10 @@ int32_t write(Compiler& c, Op op, int type, uint16_t operand, uint8_t flags) {
   if (static_cast<uint32_t>(index) < code.size()) {
     code[static_cast<uint32_t>(index)] = ins;  // a place given back by dropLastInstruction
   } else if (code.append(ins) < 0) {
-    c.boxes->show("Code", "Out of Memory", win::MB_OK);
-    reportError(c, E_CODE_FULL);
-    return -1;
+    return codeAreaFull(c);
   }
   c.emit.lastInstruction = index;
-  if (ins.code == OP_JMP && ins.type() == kUnresolvedJumpType) c.emit.pendingJumps.push_back(index);
+  if (ins.code == OP_JMP && ins.type() == kUnresolvedJumpType) notePendingJump(c, index);
 
   // The last value type skips PAR, DATA and JMP as written: a chained PAR
   // does count.

@@ -42,6 +42,7 @@ int newGlobalEntry(Compiler& c) {
   }
   ++t.lastGlobal;
   tableEntry(c, t.lastGlobal) = SymbolEntry{};
+  symbolTableChanged(c);
   return t.lastGlobal;
 }
 
@@ -53,6 +54,7 @@ int newLocalEntry(Compiler& c) {
   }
   --t.firstLocal;
   tableEntry(c, t.firstLocal) = SymbolEntry{};
+  symbolTableChanged(c);
   return t.firstLocal;
 }
 
@@ -69,6 +71,7 @@ int createEntry(Compiler& c, int cls) {
   e.count = 0;
   e.address = -1;
   if (e.kind == K_RECORD_VAR) noteRecordVariable(c, e);
+  symbolTableChanged(c);
   setCurrent(c, index);
   bool takesWords = e.kind != K_RECORD_TYPE && e.kind != K_RECORD_VAR && e.kind != K_LABEL &&
                     cls != CL_SUBROUTINE;
@@ -92,6 +95,7 @@ int appendInternalEntry(Compiler& c, std::string_view name, int16_t kind, uint8_
   e.count = 0;
   e.address = address;
   if (e.kind == K_RECORD_VAR) noteRecordVariable(c, e);
+  symbolTableChanged(c);
   return index;
 }
 
@@ -106,42 +110,73 @@ void removeLastEntry(Compiler& c, int index) {
   } else {
     return;
   }
+  symbolTableChanged(c);
   if (c.sym.entryIndex == index) c.sym.entryIndex = -1;
   if (c.sym.foundIndex == index) c.sym.foundIndex = -1;
 }
 
-int lookupVariable(Compiler& c, int mode) {
+namespace {
+
+// The two slots a name and kind may be kept in.
+size_t foundVariableSet(const NameKey& key, int16_t kind) {
+  uint64_t h = key.low * 0x9E3779B97F4A7C15ull ^ key.high * 0xC2B2AE3D27D4EB4Full ^ static_cast<uint64_t>(kind);
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<size_t>(h >> 59) * 2;  // 32 sets of two slots
+}
+
+// The search itself: the local part, then the global part for the lookup
+// scope, then the global part for the secondary scope; -1 when none matches.
+[[gnu::noinline]] int searchVariable(const Compiler& c, int16_t kind, const NameKey& key) {
   const SymbolTable& t = c.image.symbols;
-  const int16_t kind = c.scan.symbol;
-  const NameKey key = nameKey(tokenText(c));
   const int scope = c.sym.lookupScope;
   const int secondary = c.sym.secondaryScope;
-  c.sym.newlyDeclared = false;
   auto named = [&](const SymbolEntry& e) { return e.kind == kind && nameKey(e) == key; };
   for (int i = t.firstLocal; i < kEntries; ++i) {
-    const SymbolEntry& e = tableEntry(c, i);
-    if (named(e) && (e.owner == scope || e.cls == CL_SUBROUTINE)) {
-      setCurrent(c, i);
-      return i;
-    }
+    const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
+    if (named(e) && (e.owner == scope || e.cls == CL_SUBROUTINE)) return i;
   }
-  // The global part for the lookup scope, then again for the secondary
-  // scope, in one walk: the first entry of the secondary scope is kept in
-  // case the lookup scope has none. (Subroutines match in the first pass
-  // already, whatever the scope.)
+  // Both passes over the global part in one walk: the first entry of the
+  // secondary scope is kept in case the lookup scope has none.
+  // (Subroutines match in the first pass already, whatever the scope.)
   int fallback = -1;
   for (int i = t.lastGlobal; i >= 0; --i) {
-    const SymbolEntry& e = tableEntry(c, i);
+    const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
     if (!named(e)) continue;
-    if (e.owner == scope || e.cls == CL_SUBROUTINE) {
-      setCurrent(c, i);
-      return i;
-    }
+    if (e.owner == scope || e.cls == CL_SUBROUTINE) return i;
     if (fallback < 0 && e.owner == secondary) fallback = i;
   }
-  if (fallback >= 0) {
-    setCurrent(c, fallback);
-    return fallback;
+  return fallback;
+}
+
+}  // namespace
+
+int lookupVariable(Compiler& c, int mode) {
+  const int16_t kind = c.scan.symbol;
+  const NameKey key = tokenKey(c);
+  c.sym.newlyDeclared = false;
+  auto& slots = c.sym.foundVariables;
+  const size_t set = foundVariableSet(key, kind);
+  auto stands = [&](const SymbolState::FoundVariable& f) {
+    return f.nameLow == key.low && f.tableChanges == c.sym.tableChanges && f.nameHigh == key.high &&
+           f.kind == kind && f.lookupScope == c.sym.lookupScope && f.secondaryScope == c.sym.secondaryScope;
+  };
+  for (size_t way = 0; way < 2; ++way) {
+    if (stands(slots[set + way])) {
+      c.sym.foundSetWay[set / 2] = static_cast<uint8_t>(way);
+      setCurrent(c, slots[set + way].index);
+      return slots[set + way].index;
+    }
+  }
+  int found = searchVariable(c, kind, key);
+  if (found >= 0) {
+    // Into the way not used last.
+    size_t way = c.sym.foundSetWay[set / 2] ^ 1u;
+    c.sym.foundSetWay[set / 2] = static_cast<uint8_t>(way);
+    slots[set + way] = {key.low, key.high, c.sym.tableChanges, kind, static_cast<int16_t>(found),
+                        c.sym.lookupScope, c.sym.secondaryScope};
+    setCurrent(c, found);
+    return found;
   }
   if (mode < 0) {
     c.sym.foundIndex = -1;
@@ -164,7 +199,7 @@ int declareVariable(Compiler& c) {
 
 int findRecordVariable(Compiler& c) {
   const SymbolTable& t = c.image.symbols;
-  const NameKey key = nameKey(tokenText(c));
+  const NameKey key = tokenKey(c);
   for (int i = (c.sym.recordVariableNames & recordNameBit(key)) != 0 ? t.lastGlobal : -1; i >= 0; --i) {
     const SymbolEntry& e = tableEntry(c, i);
     if (e.kind == K_RECORD_VAR && nameKey(e) == key &&
@@ -187,7 +222,7 @@ int findSubroutine(Compiler& c, bool callOnly) {
     nextSymbol(c);
     return -1;
   }
-  const NameKey key = nameKey(tokenText(c));
+  const NameKey key = tokenKey(c);
   int result = -1;
   int found = -1;
   for (int i = c.image.symbols.lastGlobal; i >= 0; --i) {

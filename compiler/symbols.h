@@ -103,6 +103,32 @@ inline NameKey nameKey(const SymbolEntry& e) {
   return k;
 }
 
+// Every change of an entry's name, kind, class or owner, of the entries
+// there are, or of the bounds of the two parts is announced here, so that
+// lookupVariable does not take a found entry that may no longer be the one.
+inline void symbolTableChanged(Compiler& c) { ++c.sym.tableChanges; }
+
+// The key of the current token, read straight from the token buffer: its
+// first 16 bytes, cleared from the terminator on and cut to 15 characters
+// (the same as nameKey(tokenText(c)), without measuring the text first).
+inline NameKey tokenKey(const Compiler& c) {
+  const char* token = c.scan.token.data();
+  NameKey k;
+  std::memcpy(&k.low, token, 8);
+  std::memcpy(&k.high, token + 8, 8);
+  // The lowest flagged byte of zeroBytes is the first 0 byte of the word.
+  auto zeroBytes = [](uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; };
+  auto keepBelow = [](uint64_t v, uint64_t flags) { return v & ((flags & (0 - flags)) - 1) >> 7; };
+  if (uint64_t z = zeroBytes(k.low)) {
+    k.low = keepBelow(k.low, z);
+    k.high = 0;
+  } else if (uint64_t zh = zeroBytes(k.high)) {
+    k.high = keepBelow(k.high, zh);
+  }
+  k.high &= 0x00FFFFFFFFFFFFFFull;  // at most 15 characters
+  return k;
+}
+
 // The name's bit among the record variables' names (SymbolState).
 inline uint64_t recordNameBit(const NameKey& k) {
   return uint64_t{1} << (((k.low ^ (k.high * 31)) * 0x9E3779B97F4A7C15ull) >> 58);
