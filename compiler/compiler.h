@@ -119,10 +119,11 @@ struct SymbolState {
   int lookupScope = 0;        // subroutine whose locals are visible
   int secondaryScope = 0;     // 0; the subroutine while parameters are
                               // declared; -1 while LOCAL/STATIC declare
-  // One bit for each name a record variable has had in this compile
-  // (recordNameBit, symbols.h): a name whose bit is clear names none, and
-  // findRecordVariable need not search. Bits are never cleared.
+  // One bit for each name a record variable / a label has had in this
+  // compile (nameBit, symbols.h): a name whose bit is clear names none, and
+  // the search for one need not look. Bits are never cleared.
   uint64_t recordVariableNames = 0;
+  uint64_t labelNames = 0;
   // Counts the changes of what look-ups see: entries made, removed or
   // given another name, kind, class or owner, and the parts' bounds. Every
   // such change goes through symbolTableChanged (symbols.h).

@@ -135,6 +135,7 @@ int checkBlockEnd(Compiler& c, int closing) {
 int findLabel(const Compiler& c, std::string_view name) {
   const SymbolTable& t = c.image.symbols;
   const NameKey key = nameKey(name);
+  if ((c.sym.labelNames & nameBit(key)) == 0) return -1;
   auto isLabel = [&](int i) {
     const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
     return e.kind == K_LABEL && nameKey(e) == key && e.owner == c.sym.lookupScope;

@@ -214,7 +214,7 @@ bool declareRecordVariable(Compiler& c, int typeIndex) {
   SymbolEntry& e = entry(c, index);
   allocVariableWords(c, -wordsOfKind(e.kind));
   e.kind = K_RECORD_VAR;
-  noteRecordVariable(c, e);
+  noteEntryKind(c, e);
   symbolTableChanged(c);
   e.address = static_cast<int16_t>(allocVariableWords(c, entry(c, typeIndex).address));
   if (statementFailed(c)) return false;

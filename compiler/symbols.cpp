@@ -70,7 +70,7 @@ int createEntry(Compiler& c, int cls) {
   e.owner = static_cast<uint8_t>(c.sym.declaringOwner);
   e.count = 0;
   e.address = -1;
-  if (e.kind == K_RECORD_VAR) noteRecordVariable(c, e);
+  noteEntryKind(c, e);
   symbolTableChanged(c);
   setCurrent(c, index);
   bool takesWords = e.kind != K_RECORD_TYPE && e.kind != K_RECORD_VAR && e.kind != K_LABEL &&
@@ -94,7 +94,7 @@ int appendInternalEntry(Compiler& c, std::string_view name, int16_t kind, uint8_
   e.owner = static_cast<uint8_t>(c.sym.declaringOwner);
   e.count = 0;
   e.address = address;
-  if (e.kind == K_RECORD_VAR) noteRecordVariable(c, e);
+  noteEntryKind(c, e);
   symbolTableChanged(c);
   return index;
 }
@@ -119,9 +119,7 @@ namespace {
 
 // The two slots a name and kind may be kept in.
 size_t foundVariableSet(const NameKey& key, int16_t kind) {
-  uint64_t h = key.low * 0x9E3779B97F4A7C15ull ^ key.high * 0xC2B2AE3D27D4EB4Full ^ static_cast<uint64_t>(kind);
-  h ^= h >> 29;
-  h *= 0xBF58476D1CE4E5B9ull;
+  uint64_t h = (key.low ^ (key.high << 7) ^ static_cast<uint16_t>(kind)) * 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(h >> 59) * 2;  // 32 sets of two slots
 }
 
@@ -200,7 +198,7 @@ int declareVariable(Compiler& c) {
 int findRecordVariable(Compiler& c) {
   const SymbolTable& t = c.image.symbols;
   const NameKey key = tokenKey(c);
-  for (int i = (c.sym.recordVariableNames & recordNameBit(key)) != 0 ? t.lastGlobal : -1; i >= 0; --i) {
+  for (int i = (c.sym.recordVariableNames & nameBit(key)) != 0 ? t.lastGlobal : -1; i >= 0; --i) {
     const SymbolEntry& e = tableEntry(c, i);
     if (e.kind == K_RECORD_VAR && nameKey(e) == key &&
         (e.owner == c.sym.lookupScope || e.owner == c.sym.secondaryScope)) {

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "compiler/compiler.h"
+#include "compiler/symbol_codes.h"
 
 namespace corvane::compiler {
 
@@ -129,13 +130,16 @@ inline NameKey tokenKey(const Compiler& c) {
   return k;
 }
 
-// The name's bit among the record variables' names (SymbolState).
-inline uint64_t recordNameBit(const NameKey& k) {
+// The name's bit among the names of record variables or of labels
+// (SymbolState).
+inline uint64_t nameBit(const NameKey& k) {
   return uint64_t{1} << (((k.low ^ (k.high * 31)) * 0x9E3779B97F4A7C15ull) >> 58);
 }
-// Every entry that becomes a record variable (kind K_RECORD_VAR) is noted.
-inline void noteRecordVariable(Compiler& c, const SymbolEntry& e) {
-  c.sym.recordVariableNames |= recordNameBit(nameKey(e));
+// Every entry that becomes a record variable or a label (kind K_RECORD_VAR
+// or K_LABEL) is noted.
+inline void noteEntryKind(Compiler& c, const SymbolEntry& e) {
+  if (e.kind == K_RECORD_VAR) c.sym.recordVariableNames |= nameBit(nameKey(e));
+  else if (e.kind == K_LABEL) c.sym.labelNames |= nameBit(nameKey(e));
 }
 
 // The address of a subroutine that is not yet defined designates its entry;
