@@ -262,12 +262,7 @@ const SymbolEntry* entryAt(const Compiler& c, int index) {
   return &c.image.symbols.entries[static_cast<size_t>(index)];
 }
 
-bool entryNameIs(const SymbolEntry& e, std::string_view name) {
-  if (name.size() > kNameMax) name = name.substr(0, kNameMax);
-  // The same characters, then the end of the entry's name (names hold at
-  // most 15 characters, so the terminator is always within the 16 bytes).
-  return std::memcmp(e.name, name.data(), name.size()) == 0 && e.name[name.size()] == 0;
-}
+bool entryNameIs(const SymbolEntry& e, std::string_view name) { return nameKey(e) == nameKey(name); }
 
 // --- data words -------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 // return 0 while code generation is off.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -113,6 +114,7 @@ inline void symbolTableChanged(Compiler& c) { ++c.sym.tableChanges; }
 // first 16 bytes, cleared from the terminator on and cut to 15 characters
 // (the same as nameKey(tokenText(c)), without measuring the text first).
 inline NameKey tokenKey(const Compiler& c) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the low end of the word");
   const char* token = c.scan.token.data();
   NameKey k;
   std::memcpy(&k.low, token, 8);
