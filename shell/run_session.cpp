@@ -126,6 +126,7 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
     }
     if (!o.screenshot.empty()) {
       shell.hooks.closing = [&] {
+        win::updateWindow(shell.mainWindow());  // what is still to be painted
         if (!win::saveWindowImage(shell.mainWindow(), o.screenshot)) {
           err << "corvane: cannot save the screenshot " << o.screenshot << "\n";
         }
@@ -191,7 +192,7 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
       }
     }
     if (limit.expired()) {
-      err << "corvane: the time limit of " << o.timeoutSeconds << " seconds is up\n";
+      err << "corvane: the time limit of " << o.timeoutSeconds << " s is up\n";
     }
     shell.quit();
     StopSignals::install(nullptr);

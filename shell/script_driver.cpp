@@ -29,6 +29,16 @@ void ScriptDriver::wakeUpAfter(uint32_t milliseconds) {
 
 void ScriptDriver::step(bool idle) {
   for (;;) {
+    if (inFlight_) {
+      // The input given last is processed once its handler is over and the
+      // queue is empty.
+      Msg m;
+      if (!idle && (shell_.machine().runDepth() > deliveryDepth_ ||
+                    peekMessage(&m, 0, 0, 0, PM_NOREMOVE | PM_NOYIELD))) {
+        return;
+      }
+      inFlight_ = false;
+    }
     if (waiting_) {
       if (static_cast<int32_t>(getTickCount() - waitUntil_) < 0) return;
       waiting_ = false;
@@ -51,10 +61,15 @@ void ScriptDriver::step(bool idle) {
       afterWait_ = false;
       continue;
     }
-    if (!idle && !afterWait_) return;
+    // A wait starts as soon as what came before it is processed.
+    if (next->word != "wait" && !idle && !afterWait_) return;
     const ScriptAction a = script_.take();
     afterWait_ = false;
-    if (!perform(a)) return;
+    if (!perform(a)) {
+      inFlight_ = true;
+      deliveryDepth_ = shell_.running() ? shell_.machine().runDepth() : 0;
+      return;
+    }
   }
 }
 
@@ -67,6 +82,7 @@ bool ScriptDriver::perform(const ScriptAction& a) {
     return true;
   }
   if (a.word == "screenshot") {
+    updateWindow(w);  // what is still to be painted
     if (!saveWindowImage(w, a.argument)) {
       err_ << "script: cannot save the screenshot " << a.argument << "\n";
       err_.flush();

@@ -7,9 +7,11 @@
 // it has been processed and the program is idle (no run executing, nothing
 // queued: the shell's message loop has nothing to do), or, right after a
 // `wait`, as soon as its time has passed: then at the next statement
-// boundary even while a run executes. An input action (click, key, menu,
-// close) counts as processed when the program is idle again; a screenshot
-// and the start of a wait at once. While a wait's time passes the program
+// boundary even while a run executes. A `wait` itself starts as soon as
+// the action before it is processed, also while a run executes. An input
+// action (click, key, menu, close) counts as processed when the handler it
+// started is over and nothing waits in the queue; a screenshot and the
+// start of a wait at once. While a wait's time passes the program
 // runs, its timers fire, and a box or dialog that opens meanwhile may take
 // the actions that follow the wait. An action of a modal loop's kind that
 // comes up while the program is idle has nothing to take it: it is dropped
@@ -51,6 +53,8 @@ class ScriptDriver {
   Script& script_;
   Shell& shell_;
   std::ostream& err_;
+  bool inFlight_ = false;   // an input action is not processed yet
+  int deliveryDepth_ = 0;   // the run depth it was given at
   bool waiting_ = false;
   bool afterWait_ = false;
   bool exhausted_ = false;
