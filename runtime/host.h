@@ -37,6 +37,15 @@ class RuntimeHost {
 
   // Where menu commands with ids up to 99 go (runtime/command_routing.h).
   virtual CommandRouting& commandRouting() = 0;
+
+  // Hands the program an event that comes from elsewhere than the main
+  // window's messages (a DDE conversation's news, -350): its handler runs
+  // as a nested run, as for the window's events. True when a handler ran.
+  virtual bool programEvent(int16_t code, int32_t parameter) {
+    (void)code;
+    (void)parameter;
+    return false;
+  }
 };
 
 }  // namespace corvane::runtime

@@ -30,13 +30,10 @@ void ScriptDriver::wakeUpAfter(uint32_t milliseconds) {
 void ScriptDriver::step(bool idle) {
   for (;;) {
     if (inFlight_) {
-      // The input given last is processed once its handler is over and the
-      // queue is empty.
+      // The input given last is processed once the program has taken it
+      // from the queue (its handler may still run).
       Msg m;
-      if (!idle && (shell_.machine().runDepth() > deliveryDepth_ ||
-                    peekMessage(&m, 0, 0, 0, PM_NOREMOVE | PM_NOYIELD))) {
-        return;
-      }
+      if (!idle && peekMessage(&m, 0, 0, 0, PM_NOREMOVE | PM_NOYIELD)) return;
       inFlight_ = false;
     }
     if (waiting_) {
@@ -67,7 +64,6 @@ void ScriptDriver::step(bool idle) {
     afterWait_ = false;
     if (!perform(a)) {
       inFlight_ = true;
-      deliveryDepth_ = shell_.running() ? shell_.machine().runDepth() : 0;
       return;
     }
   }

@@ -9,9 +9,10 @@
 // `wait`, as soon as its time has passed: then at the next statement
 // boundary even while a run executes. A `wait` itself starts as soon as
 // the action before it is processed, also while a run executes. An input
-// action (click, key, menu, close) counts as processed when the handler it
-// started is over and nothing waits in the queue; a screenshot and the
-// start of a wait at once. While a wait's time passes the program
+// action (click, key, menu, close) counts as processed once the program has
+// taken it from the queue (its handler may still run: a wait and the next
+// action can then interrupt it); a screenshot and the start of a wait at
+// once. While a wait's time passes the program
 // runs, its timers fire, and a box or dialog that opens meanwhile may take
 // the actions that follow the wait. An action of a modal loop's kind that
 // comes up while the program is idle has nothing to take it: it is dropped
@@ -53,8 +54,7 @@ class ScriptDriver {
   Script& script_;
   Shell& shell_;
   std::ostream& err_;
-  bool inFlight_ = false;   // an input action is not processed yet
-  int deliveryDepth_ = 0;   // the run depth it was given at
+  bool inFlight_ = false;  // an input action is not processed yet
   bool waiting_ = false;
   bool afterWait_ = false;
   bool exhausted_ = false;

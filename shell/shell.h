@@ -179,6 +179,7 @@ class Shell final : public runtime::RuntimeHost {
   bool input(MachineState& m, std::string_view prompt, std::string* text, int maxLength) override;
   void mirror(std::string_view text) override { ui_.mirror(text); }
   runtime::CommandRouting& commandRouting() override { return routing_; }
+  bool programEvent(int16_t code, int32_t parameter) override { return dispatch(code, parameter); }
 
  private:
   static win::LResult QWNDPROC(win::Hwnd hwnd, uint16_t message, win::WParam wParam,

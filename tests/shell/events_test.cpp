@@ -56,6 +56,17 @@ TEST(Events, AKeyDuringALongLoopStartsTheHandlerAndTheLoopGoesOn) {
   EXPECT_EQ(o.status, 0);
 }
 
+// A handler run is interrupted by a further event like any run.
+TEST(Events, AHandlerRunIsInterruptedByAFurtherEvent) {
+  RunFolder folder;
+  Outcome o = scripted(folder,
+                       "_KEY:\nPRINT \"key\"\nWHILE M% = 0\nN& = N& + 1\nWEND\nPRINT \"key done\"\n"
+                       "_MOUSE:\nM% = 1\nPRINT \"mouse\"\n",
+                       "key a\nwait 20\nclick 1 1\n");
+  EXPECT_EQ(o.out, "key\nmouse\nkey done\n");
+  EXPECT_EQ(o.status, 0);
+}
+
 TEST(Events, HandlersStillRunAfterAFloatingPointErrorAbandonedARun) {
   RunFolder folder;
   Outcome o = scripted(folder,

@@ -160,9 +160,11 @@ TEST_F(ShellTest, MenuCommandsUpTo99AreRoutedByTheDialogNumberAndTheModes) {
 }
 
 TEST_F(ShellTest, OtherMessagesBecomeTheirEvents) {
-  runProgram("_COMM:\nPRINT \"serial\"; GETMESSAGE%()\n_CLOSE:\nPRINT \"close\"\n");
+  runProgram("_COMM:\nPRINT \"serial\"; GETMESSAGE%()\n_CLOSE:\nPRINT \"close\"\n_DDE:\nPRINT \"dde\"\n");
   sendMessage(main(), kSerialDataMessage, 0, 0);
   EXPECT_EQ(printed(), "serial-400\n");
+  EXPECT_TRUE(shell->programEvent(kDdeEvent, 0));
+  EXPECT_EQ(printed(), "dde\n");
   EXPECT_EQ(sendMessage(main(), WM_QUERYENDSESSION, 0, 0), 1);
   EXPECT_EQ(printed(), "close\n");
   EXPECT_TRUE(isWindow(main()));
