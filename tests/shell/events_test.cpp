@@ -110,6 +110,11 @@ TEST(Events, TheCloseHandlerRunsBeforeTheWindowGoesAndCanSave) {
                "click 1 1\nclick 2 2\n");
   EXPECT_EQ(o.out, "bye\nclose\n");
   EXPECT_EQ(o.err, "");
+  // Closed while the main run loops: the handler runs, then the run ends.
+  o = scripted(folder, "WHILE 1\nWEND\n_CLOSE:\nPRINT \"close\"\n", "wait 20\nclose\n");
+  EXPECT_EQ(o.out, "close\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.status, 0);
 }
 
 // The process ends when the script is done and no handler runs (without
