@@ -31,7 +31,8 @@ namespace corvane::runtime {
   X(ansiLower, QANSILOWER, QwinAnsiCaseFn)             \
   X(oemToAnsi, QOEMTOANSI, QwinCharsetFn)              \
   X(ansiToOem, QANSITOOEM, QwinCharsetFn)              \
-  X(getVersion, QGETVERSION, QwinGetVersionFn)        \
+  X(getVersion, QGETVERSION, QwinGetVersionFn)       \
+  /* the window and graphics statements, the shell */ \
   X(getScroll, QGETSCROLL, QwinGetScrollFn)           \
   X(convert, CONVERT1, QwinConvertFn)                 \
   X(moveTo, QMOVETO, QwinPointFn)                     \
