@@ -7,6 +7,7 @@
 #include "compiler/compiler.h"
 #include "compiler/driver.h"
 #include "compiler/message_table.h"
+#include "platform/charset.h"
 #include "platform/le_words.h"
 #include "platform/win.h"
 #include "runtime/library.h"
@@ -32,6 +33,12 @@ constexpr int16_t kFixedFamily = 6;
 std::string baseName(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// A file name as the window system's text: names are UTF-8 on Linux, qwin
+// takes Windows-1252 (a name that is not UTF-8 is taken as it is).
+std::string ansiName(const std::string& name) {
+  return charset::isValidUtf8(name) ? charset::ansiFromUtf8Lossy(name) : name;
 }
 
 std::unique_ptr<ProgramImage> newImage() {
@@ -159,7 +166,7 @@ bool Shell::createEvent(std::string_view commandLine) {
   machine_->pump.context = this;
   fileName_ = std::string(commandLine);
   takeProgramName(fileName_);
-  if (!fileName_.empty()) qwin_.windowTitle(mainWindow_, programName_.c_str());
+  if (!fileName_.empty()) qwin_.windowTitle(mainWindow_, ansiName(programName_).c_str());
   image_->arrays.clear();
   return true;
 }
@@ -260,7 +267,7 @@ void Shell::freeAreas() {
 void Shell::fileNameChanged() {
   fileName_ = editor_.fileName();
   takeProgramName(fileName_);
-  qwin_.windowTitle(mainWindow_, programName_.c_str());
+  qwin_.windowTitle(mainWindow_, ansiName(programName_).c_str());
   if (!commandLineRun_) qwin_.showWindow(mainWindow_, SW_MINIMIZE);
 }
 
@@ -397,7 +404,7 @@ void Shell::processMessages(void* shell) {
 // the main window when data waits.
 void Shell::afterDispatch(void*) {}
 
-void Shell::drawIcon(Hwnd hwnd) { qwin_.drawBitmapFile(hwnd, 0, 0, 0, iconFile_.c_str()); }
+void Shell::drawIcon(Hwnd hwnd) { qwin_.drawBitmapFile(hwnd, 0, 0, 0, ansiName(iconFile_).c_str()); }
 
 // The icon file is also the window's icon on the desktop, when it exists.
 void Shell::setDesktopIcon() {
@@ -416,7 +423,7 @@ void Shell::setDesktopIcon() {
   const Hbitmap picture = createCompatibleBitmap(screen, width, height);
   releaseDC(mainWindow_, screen);
   const Hgdiobj old = selectObject(memory, picture);
-  const bool drawn = qwin_.drawBitmapFile(mainWindow_, memory, 0, 0, iconFile_.c_str()) != 0;
+  const bool drawn = qwin_.drawBitmapFile(mainWindow_, memory, 0, 0, ansiName(iconFile_).c_str()) != 0;
   selectObject(memory, old);
   deleteDC(memory);
   win::setWindowIcon(mainWindow_, drawn ? picture : Hbitmap{0});
@@ -463,7 +470,7 @@ LResult Shell::QWNDPROC(Hwnd hwnd, uint16_t message, WParam wParam, LParam lPara
 LResult Shell::windowProcedure(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
   switch (message) {
     case kStartMessage:
-      if (hwnd != mainWindow_) return 0;
+      if (hwnd != mainWindow_ || lParam == 0) return 0;
       return startMessage(hwnd, static_cast<int16_t>(wParam), *reinterpret_cast<const std::string_view*>(lParam));
     case WM_DESTROY:
       if (hwnd == mainWindow_) {

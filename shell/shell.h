@@ -170,6 +170,7 @@ class Shell final : public runtime::RuntimeHost {
   runtime::StandardLibrary& library() { return *library_; }
   const std::string& moduleName() const { return moduleName_; }
   const std::string& programName() const { return programName_; }
+  // The icon file's name (UTF-8, as the file system spells it).
   const std::string& iconFileName() const { return iconFile_; }
   bool iconic() const { return iconic_; }
   bool windowExists() const;

@@ -54,6 +54,7 @@ TEST_F(ShellTest, TheProgramNameIsTheBaseNameUpToItsFirstDot) {
       {"", "TEST", "", "TEST.ico"},
       {"x.bas", "x", "x", "x.ico"},
       {"v1.2/sketch.old.bas", "sketch", "sketch", "v1.2/sketch.ico"},
+      {"caf\xC3\xA9.bas", "caf\xC3\xA9", "caf\xE9", "caf\xC3\xA9.ico"},  // the title in Windows-1252
   };
   for (const Case& c : cases) {
     ASSERT_EQ(start("PRINT 1\n", c.file), Shell::Started::Running) << c.file;
