@@ -8,8 +8,8 @@
 //       another kind, the open box takes its default answer and
 //       "script: ACTION does not fit the open BOX" goes to stderr; or
 //   (b) for window actions, when the program is idle or the time of a
-//       preceding `wait` has passed (the window actions arrive with the
-//       window events).
+//       preceding `wait` has passed (shell/script_driver.h gives them to
+//       the main window as real input).
 // The table of actions is kActions in script.cpp: a new action is one row
 // there (its word, its kind and the check of its argument).
 #pragma once
@@ -26,7 +26,7 @@ enum class ActionKind : uint8_t {
   InputDialog,  // type
   MessageBox,   // answer
   Dialog,       // dialog, edit, check, select (with the dialogs)
-  Window,       // click, key, menu, close, screenshot, wait (with the window events)
+  Window,       // click, key, menu, close, screenshot, wait (shell/script_driver.h)
 };
 
 struct ScriptAction {
