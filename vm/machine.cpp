@@ -140,6 +140,10 @@ Location MachineState::resolve(uint16_t operand, uint8_t flags, uint16_t recordW
   return at;
 }
 
+Location MachineState::locateWord(uint16_t word) const {
+  return word >= kElementRefBase ? elementFromRef(word) : Location{0, word};
+}
+
 Location MachineState::locate(PcodeInstruction ins) {
   uint16_t recordWord = 0, arrayWord = 0;
   if (ins.flags() & R_RECORD) recordWord = popWord();
@@ -202,6 +206,12 @@ void MachineState::abandonRun(std::string_view text) {
   // run abandoned and does not start handler runs from it.
   abandoned_ = true;
   boxes_->show(moduleName, text, win::MB_OK);
+}
+
+void MachineState::stopRuns() {
+  if (runDepth_ == 0 || abandoned_) return;
+  abandoned_ = true;
+  stopping_ = true;
 }
 
 void MachineState::stackOverflow() { abandonRun(kStackOverflowText); }
