@@ -655,35 +655,75 @@ void serveIncoming(bool sentOnly) {
   }
 }
 
-QString Endpoint::introspect(const QString&) const {
-  return QStringLiteral(
-      "<interface name=\"org.corvane.Dde\">\n"
-      "  <method name=\"Initiate\"><arg name=\"from\" type=\"t\" direction=\"in\"/>"
-      "<arg name=\"application\" type=\"s\" direction=\"in\"/><arg name=\"topic\" type=\"s\" direction=\"in\"/>"
-      "<arg name=\"accepted\" type=\"a(tss)\" direction=\"out\"/></method>\n"
-      "  <method name=\"Request\"><arg name=\"to\" type=\"t\" direction=\"in\"/>"
-      "<arg name=\"from\" type=\"t\" direction=\"in\"/><arg name=\"item\" type=\"s\" direction=\"in\"/>"
-      "<arg name=\"answered\" type=\"b\" direction=\"out\"/><arg name=\"data\" type=\"s\" direction=\"out\"/></method>\n"
-      "  <method name=\"Data\"><arg name=\"to\" type=\"t\" direction=\"in\"/>"
-      "<arg name=\"from\" type=\"t\" direction=\"in\"/><arg name=\"item\" type=\"s\" direction=\"in\"/>"
-      "<arg name=\"data\" type=\"s\" direction=\"in\"/><arg name=\"ackRequested\" type=\"b\" direction=\"in\"/>"
-      "<arg name=\"release\" type=\"b\" direction=\"in\"/><arg name=\"taken\" type=\"b\" direction=\"out\"/></method>\n"
-      "  <method name=\"Terminate\"><arg name=\"to\" type=\"t\" direction=\"in\"/>"
-      "<arg name=\"from\" type=\"t\" direction=\"in\"/></method>\n"
-      "  <method name=\"Advise\"><arg name=\"to\" type=\"t\" direction=\"in\"/>"
-      "<arg name=\"from\" type=\"t\" direction=\"in\"/><arg name=\"item\" type=\"s\" direction=\"in\"/>"
-      "<arg name=\"ackRequested\" type=\"b\" direction=\"in\"/></method>\n"
-      "  <method name=\"Unadvise\"><arg name=\"to\" type=\"t\" direction=\"in\"/>"
-      "<arg name=\"from\" type=\"t\" direction=\"in\"/><arg name=\"item\" type=\"s\" direction=\"in\"/></method>\n"
-      "  <method name=\"Acknowledge\"><arg name=\"to\" type=\"t\" direction=\"in\"/>"
-      "<arg name=\"from\" type=\"t\" direction=\"in\"/><arg name=\"item\" type=\"s\" direction=\"in\"/>"
-      "<arg name=\"positive\" type=\"b\" direction=\"in\"/></method>\n"
-      "</interface>\n");
-}
+// The interface as introspection XML (what gdbus and busctl read the
+// argument types from).
+const char kInterfaceXml[] =
+    "  <interface name=\"org.corvane.Dde\">\n"
+    "    <method name=\"Initiate\">\n"
+    "      <arg name=\"from\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"application\" type=\"s\" direction=\"in\"/>\n"
+    "      <arg name=\"topic\" type=\"s\" direction=\"in\"/>\n"
+    "      <arg name=\"accepted\" type=\"a(tss)\" direction=\"out\"/>\n"
+    "    </method>\n"
+    "    <method name=\"Request\">\n"
+    "      <arg name=\"to\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"from\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"item\" type=\"s\" direction=\"in\"/>\n"
+    "      <arg name=\"answered\" type=\"b\" direction=\"out\"/>\n"
+    "      <arg name=\"data\" type=\"s\" direction=\"out\"/>\n"
+    "    </method>\n"
+    "    <method name=\"Data\">\n"
+    "      <arg name=\"to\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"from\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"item\" type=\"s\" direction=\"in\"/>\n"
+    "      <arg name=\"data\" type=\"s\" direction=\"in\"/>\n"
+    "      <arg name=\"ackRequested\" type=\"b\" direction=\"in\"/>\n"
+    "      <arg name=\"release\" type=\"b\" direction=\"in\"/>\n"
+    "      <arg name=\"taken\" type=\"b\" direction=\"out\"/>\n"
+    "    </method>\n"
+    "    <method name=\"Terminate\">\n"
+    "      <arg name=\"to\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"from\" type=\"t\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"Advise\">\n"
+    "      <arg name=\"to\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"from\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"item\" type=\"s\" direction=\"in\"/>\n"
+    "      <arg name=\"ackRequested\" type=\"b\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"Unadvise\">\n"
+    "      <arg name=\"to\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"from\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"item\" type=\"s\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "    <method name=\"Acknowledge\">\n"
+    "      <arg name=\"to\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"from\" type=\"t\" direction=\"in\"/>\n"
+    "      <arg name=\"item\" type=\"s\" direction=\"in\"/>\n"
+    "      <arg name=\"positive\" type=\"b\" direction=\"in\"/>\n"
+    "    </method>\n"
+    "  </interface>\n";
+
+const char kIntrospectableXml[] =
+    "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+    "    <method name=\"Introspect\">\n"
+    "      <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
+    "    </method>\n"
+    "  </interface>\n";
+
+QString Endpoint::introspect(const QString&) const { return QString::fromLatin1(kInterfaceXml); }
 
 // Runs inside a Qt pass: the call is checked and kept for later.
 bool Endpoint::handleMessage(const QDBusMessage& call, const QDBusConnection&) {
   if (!gLink || call.type() != QDBusMessage::MethodCallMessage) return false;
+  if (call.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
+      call.member() == QLatin1String("Introspect")) {
+    reply(call, {QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                                "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n") +
+                 QString::fromLatin1(kInterfaceXml) + QString::fromLatin1(kIntrospectableXml) +
+                 QStringLiteral("</node>\n")});
+    return true;
+  }
   if (!call.interface().isEmpty() && call.interface() != kInterface) {
     refuse(call, QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
            QStringLiteral("no interface ") + call.interface());
@@ -732,18 +772,18 @@ bool ddeOpenLink() {
   if (gLink) return true;
   gProblem.clear();
   if (!qtRunning()) {
-    gProblem = "DDE with other programs needs the window system";
+    gProblem = "DDE reaches no other program: the window system is not running";
     return false;
   }
   const QString address = sessionBusAddress();
   if (address.isEmpty()) {
-    gProblem = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set): DDE reaches no other program";
+    gProblem = "DDE reaches no other program: there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
     return false;
   }
   QDBusConnection bus = QDBusConnection::connectToBus(address, kConnectionName);
   if (!bus.isConnected()) {
-    gProblem = "the session bus cannot be reached (" + bus.lastError().message().toStdString() +
-               "): DDE reaches no other program";
+    gProblem = "DDE reaches no other program: the session bus cannot be reached (" +
+               bus.lastError().message().toStdString() + ")";
     QDBusConnection::disconnectFromBus(kConnectionName);
     return false;
   }
@@ -754,7 +794,8 @@ bool ddeOpenLink() {
   link->ownName = kServicePrefix + QString::number(getpid());
   link->endpoint = std::make_unique<Endpoint>();
   if (!bus.registerVirtualObject(kPath, link->endpoint.get()) || !bus.registerService(link->ownName)) {
-    gProblem = "the name " + link->ownName.toStdString() + " cannot be registered on the session bus";
+    gProblem = "DDE reaches no other program: the name " + link->ownName.toStdString() +
+               " cannot be registered on the session bus";
     bus.unregisterObject(kPath);
     link.reset();
     QDBusConnection::disconnectFromBus(kConnectionName);
@@ -766,7 +807,7 @@ bool ddeOpenLink() {
   registerClasses();
   gLink->window = createWindow(kLinkClass, "", WS_POPUP, 0, 0, 0, 0, 0, 0, programInstance());
   if (!gLink->window) {
-    gProblem = "DDE with other programs needs a window of its own";
+    gProblem = "DDE reaches no other program: its window cannot be made";
     ddeCloseLink();
     return false;
   }

@@ -70,9 +70,10 @@ void init(Call& c) {
 // DDE "INFO", kind%, window%, text$
 void info(Call& c) {
   const State& st = state();
-  c.m.pushWord(c.m.newTemp(st.eventText));
-  c.m.pushWord(st.eventWindow);
-  c.m.pushWord(st.eventKind);
+  const Event& e = st.handled.empty() ? st.last : *st.handled.back();
+  c.m.pushWord(c.m.newTemp(e.text));
+  c.m.pushWord(e.window);
+  c.m.pushWord(e.kind);
 }
 
 // DDE "ACK", flag: answers the incoming initiate the handler runs for.

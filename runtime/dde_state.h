@@ -67,14 +67,21 @@ struct PendingRequest {
   std::string data;
 };
 
+// A DDE event: what DDE "INFO" reports.
+struct Event {
+  win::Hwnd window = 0;
+  uint16_t kind = 0;
+  std::string text;  // at most 79 characters
+};
+
 struct State {
   RuntimeHost* host = nullptr;
   MachineState* machine = nullptr;
   bool problemShown = false;
-  // What DDE "INFO" reports: the last DDE event.
-  win::Hwnd eventWindow = 0;
-  uint16_t eventKind = 0;
-  std::string eventText;
+  // INFO reports the event whose handler runs (the innermost, when events
+  // come while a handler runs), outside handlers the last event.
+  Event last;
+  std::vector<const Event*> handled;
   // The text of the last data message (at most 255 characters).
   std::string receivedData;
   std::vector<Broadcast*> broadcasts;

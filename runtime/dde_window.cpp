@@ -75,10 +75,12 @@ bool sameItem(const std::string& a, const std::string& b) { return charset::ansi
 
 void raiseEvent(Hwnd window, uint16_t kind, std::string text) {
   State& st = state();
-  st.eventWindow = window;
-  st.eventKind = kind;
-  st.eventText = cut(std::move(text), kEventTextLimit);
-  if (st.machine) dispatchEvent(*st.machine, kEvent, 0);
+  const Event e{window, kind, cut(std::move(text), kEventTextLimit)};
+  st.last = e;
+  if (!st.machine) return;
+  st.handled.push_back(&e);
+  dispatchEvent(*st.machine, kEvent, 0);
+  std::erase(st.handled, &e);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "compiler/driver.h"
 #include "compiler/message_table.h"
 #include "platform/win.h"
+#include "runtime/dde.h"
 #include "runtime/library.h"
 #include "runtime/runtime.h"
 #include "shell/signals.h"
@@ -239,6 +240,8 @@ LResult Shell::windowProcedure(Hwnd hwnd, uint16_t message, WParam wParam, LPara
         showWindow(hwnd, SW_MINIMIZE);
       }
       return 0;
+    case WM_DDE_INITIATE:
+      return hwnd == mainWindow_ ? runtime::ddeInitiateArrived(hwnd, wParam, lParam) : 0;
     case WM_DESTROY:
       if (hwnd == mainWindow_) {
         qwin_.deletePrinterIC();
