@@ -829,6 +829,10 @@ void ddeCloseLink() {
   gLink = nullptr;
   if (isWindow(window)) destroyWindow(window);
   link->watchers.clear();
+  // What was sent without waiting (answers, terminates) must reach the bus
+  // before the connection goes: a call to the bus answered means that all
+  // sent before it has been written.
+  link->bus->interface()->isServiceRegistered(link->ownName);
   link->bus->unregisterService(link->ownName);
   link->bus->unregisterObject(kPath);
   link->endpoint.reset();
