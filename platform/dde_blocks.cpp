@@ -11,7 +11,8 @@ namespace corvane::win {
 
 Hglobal ddeMakeDataBlock(const std::string& text, uint16_t flags) {
   // Flags, format, the text and its NUL, and one byte to spare.
-  const Hglobal block = globalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<uint32_t>(text.size() + 6));
+  const Hglobal block =
+      globalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<uint32_t>(text.size() + 6));
   auto* p = static_cast<uint8_t*>(globalLock(block));
   if (!p) {
     if (block) globalFree(block);

@@ -16,6 +16,8 @@
 // as posted messages are dispatched. While a sent message waits for the
 // answer of another program, the calls of sent messages that come in are
 // served; the others wait, in their order.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -27,8 +29,6 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QRandomGenerator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -109,11 +109,11 @@ struct Serving {
 };
 
 struct Proxy {
-  QString peer;             // the partner program's unique bus name
-  uint64_t remote = 0;      // its conversation id
-  bool watched = false;     // a Corvane program: its leaving the bus ends the conversations
-  bool gone = false;        // it has left
-  std::vector<Hwnd> locals; // the local windows in conversation with it
+  QString peer;              // the partner program's unique bus name
+  uint64_t remote = 0;       // its conversation id
+  bool watched = false;      // a Corvane program: its leaving the bus ends the conversations
+  bool gone = false;         // it has left
+  std::vector<Hwnd> locals;  // the local windows in conversation with it
   std::vector<std::vector<Offer>*> offers;  // initiates being offered (innermost last)
   std::vector<Serving*> serving;            // requests being served
 };
@@ -151,9 +151,13 @@ std::string ansiOf(const QString& s, int limit) {
   return a;
 }
 
-QString textOf(const std::string& ansi) { return QString::fromStdString(charset::utf8FromAnsi(ansi)); }
+QString textOf(const std::string& ansi) {
+  return QString::fromStdString(charset::utf8FromAnsi(ansi));
+}
 
-bool sameName(const std::string& a, const std::string& b) { return charset::ansiUpper(a) == charset::ansiUpper(b); }
+bool sameName(const std::string& a, const std::string& b) {
+  return charset::ansiUpper(a) == charset::ansiUpper(b);
+}
 
 Atom addAtom(const std::string& name) { return name.empty() ? 0 : globalAddAtom(name.c_str()); }
 
@@ -167,7 +171,9 @@ Proxy* proxyOf(Hwnd hwnd) {
   return it == gLink->proxies.end() ? nullptr : &it->second;
 }
 
-bool bound(const Proxy& p, Hwnd local) { return std::find(p.locals.begin(), p.locals.end(), local) != p.locals.end(); }
+bool bound(const Proxy& p, Hwnd local) {
+  return std::find(p.locals.begin(), p.locals.end(), local) != p.locals.end();
+}
 
 // The id of a local window in conversations with other programs, made on
 // first use.
@@ -272,15 +278,18 @@ void peerLeft(const QString& peer) {
 
 void watch(const QString& peer) {
   if (gLink->watchers.count(peer)) return;
-  auto w = std::make_unique<QDBusServiceWatcher>(peer, *gLink->bus, QDBusServiceWatcher::WatchForUnregistration);
-  QObject::connect(w.get(), &QDBusServiceWatcher::serviceUnregistered, [](const QString& s) { peerLeft(s); });
+  auto w = std::make_unique<QDBusServiceWatcher>(peer, *gLink->bus,
+                                                 QDBusServiceWatcher::WatchForUnregistration);
+  QObject::connect(w.get(), &QDBusServiceWatcher::serviceUnregistered,
+                   [](const QString& s) { peerLeft(s); });
   gLink->watchers[peer] = std::move(w);
   const QDBusReply<bool> there = gLink->bus->interface()->isServiceRegistered(peer);
   if (!there.isValid() || !there.value()) peerLeft(peer);
 }
 
 Hwnd newProxy(const QString& peer, uint64_t remote, bool watched) {
-  const Hwnd h = createWindow(kProxyClass, "", WS_CHILD, 0, 0, 0, 0, gLink->window, 0, programInstance());
+  const Hwnd h =
+      createWindow(kProxyClass, "", WS_CHILD, 0, 0, 0, 0, gLink->window, 0, programInstance());
   if (!h || !gLink) return 0;
   Proxy p;
   p.peer = peer;
@@ -321,11 +330,13 @@ void serveIncoming(bool sentOnly);
 // come in meanwhile, until all are there or `milliseconds` have passed.
 void waitFor(std::vector<QDBusPendingCall>& calls, int milliseconds) {
   auto allDone = [&] {
-    return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); });
+    return std::all_of(calls.begin(), calls.end(),
+                       [](const QDBusPendingCall& c) { return c.isFinished(); });
   };
   // Each finished call posts an event that ends the wait in Qt's loop.
   std::vector<std::unique_ptr<QDBusPendingCallWatcher>> wakers;
-  for (const QDBusPendingCall& c : calls) wakers.push_back(std::make_unique<QDBusPendingCallWatcher>(c));
+  for (const QDBusPendingCall& c : calls)
+    wakers.push_back(std::make_unique<QDBusPendingCallWatcher>(c));
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   while (!allDone()) {
@@ -340,12 +351,14 @@ void waitFor(std::vector<QDBusPendingCall>& calls, int milliseconds) {
 
 // A call for a message a local window sent to a proxy: the partner's
 // answer, or nothing when it has gone, refused or did not answer in time.
-std::optional<QList<QVariant>> exchange(Hwnd proxy, Hwnd local, const QString& member, QList<QVariant> arguments) {
+std::optional<QList<QVariant>> exchange(Hwnd proxy, Hwnd local, const QString& member,
+                                        QList<QVariant> arguments) {
   Proxy* p = proxyOf(proxy);
   if (!p || p->gone || !bound(*p, local)) return std::nullopt;
   arguments.prepend(QVariant::fromValue<quint64>(knownIdOf(local)));
   arguments.prepend(QVariant::fromValue<quint64>(p->remote));
-  std::vector<QDBusPendingCall> calls{gLink->bus->asyncCall(callTo(p->peer, member, arguments), gLink->timeoutMs)};
+  std::vector<QDBusPendingCall> calls{
+      gLink->bus->asyncCall(callTo(p->peer, member, arguments), gLink->timeoutMs)};
   // Qt gives up on the call at the timeout; the wait's own limit is a backstop.
   waitFor(calls, gLink->timeoutMs + 1000);
   if (!gLink || !calls[0].isFinished()) return std::nullopt;
@@ -365,7 +378,8 @@ void forward(Hwnd proxy, Hwnd local, const QString& member, QList<QVariant> argu
 }
 
 // Data that came back from a partner, for a local window.
-void deliverData(Hwnd proxy, Hwnd local, const std::string& item, const std::string& text, bool send) {
+void deliverData(Hwnd proxy, Hwnd local, const std::string& item, const std::string& text,
+                 bool send) {
   const Hglobal block = ddeMakeDataBlock(text, kDdeRelease);
   const Atom atom = addAtom(item);
   if (!block) {
@@ -400,12 +414,14 @@ LResult proxyProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
         // The answer to an initiate offered through this proxy; its atoms
         // stay the server's.
         if (p->offers.empty()) return 0;
-        p->offers.back()->push_back({wParam, ddeAtomText(low, kApplicationLimit), ddeAtomText(atom, kTopicLimit)});
+        p->offers.back()->push_back(
+            {wParam, ddeAtomText(low, kApplicationLimit), ddeAtomText(atom, kTopicLimit)});
         return 1;
       }
       const std::string item = ddeAtomText(atom, kItemLimit);
       deleteAtom(atom);
-      forward(hwnd, wParam, QStringLiteral("Acknowledge"), {textOf(item), (low & kDdeAckPositive) != 0});
+      forward(hwnd, wParam, QStringLiteral("Acknowledge"),
+              {textOf(item), (low & kDdeAckPositive) != 0});
       return 0;
     }
     case WM_DDE_TERMINATE:
@@ -419,7 +435,8 @@ LResult proxyProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
       globalFree(low);
       const std::string item = ddeAtomText(atom, kItemLimit);
       deleteAtom(atom);
-      forward(hwnd, wParam, QStringLiteral("Advise"), {textOf(item), (flags & kDdeAckRequested) != 0});
+      forward(hwnd, wParam, QStringLiteral("Advise"),
+              {textOf(item), (flags & kDdeAckRequested) != 0});
       return 0;
     }
     case WM_DDE_UNADVISE: {
@@ -434,7 +451,8 @@ LResult proxyProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
       deleteAtom(atom);
       const auto answer = exchange(hwnd, wParam, QStringLiteral("Request"), {textOf(item)});
       if (!answer || answer->size() != 2 || !answer->at(0).toBool()) return 0;
-      if (proxyOf(hwnd)) deliverData(hwnd, wParam, item, ansiOf(answer->at(1).toString(), kDataLimit), sent);
+      if (proxyOf(hwnd))
+        deliverData(hwnd, wParam, item, ansiOf(answer->at(1).toString(), kDataLimit), sent);
       return 1;
     }
     case WM_DDE_DATA: {
@@ -458,14 +476,14 @@ LResult proxyProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
         deleteAtom(atom);
         return 1;
       }
-      const auto answer = exchange(hwnd, wParam, QStringLiteral("Data"), {textOf(item), textOf(d.text), ack, release});
+      const auto answer = exchange(hwnd, wParam, QStringLiteral("Data"),
+                                   {textOf(item), textOf(d.text), ack, release});
       if (!answer || answer->size() != 1 || !answer->at(0).toBool()) return 0;
       globalFree(low);
       deleteAtom(atom);
       return 1;
     }
-    default:
-      return defWindowProc(hwnd, message, wParam, lParam);
+    default: return defWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -478,8 +496,8 @@ struct Method {
   bool sent;
 };
 constexpr Method kMethods[] = {
-    {"Initiate", "tss", true},      {"Request", "tts", true},   {"Data", "ttssbb", true},
-    {"Terminate", "tt", false},     {"Advise", "ttsb", false},  {"Unadvise", "tts", false},
+    {"Initiate", "tss", true},      {"Request", "tts", true},  {"Data", "ttssbb", true},
+    {"Terminate", "tt", false},     {"Advise", "ttsb", false}, {"Unadvise", "tts", false},
     {"Acknowledge", "ttsb", false},
 };
 
@@ -510,7 +528,8 @@ bool resolve(const QDBusMessage& call, Hwnd* local, Hwnd* proxy) {
   }
   if (it != gLink->windowById.end()) {
     for (const auto& [h, p] : gLink->proxies) {
-      if (!p.gone && p.remote == from && bound(p, it->second) && (!p.watched || p.peer == call.service())) {
+      if (!p.gone && p.remote == from && bound(p, it->second) &&
+          (!p.watched || p.peer == call.service())) {
         *local = it->second;
         *proxy = h;
         return true;
@@ -544,7 +563,8 @@ void serveInitiate(const QDBusMessage& call) {
   }
   if (!proxy) proxy = newProxy(peer, from, isCorvaneProgram(peer));
   if (!proxy) {
-    refuse(call, QStringLiteral("org.corvane.Dde.Error.Failed"), QStringLiteral("no window for the conversation"));
+    refuse(call, QStringLiteral("org.corvane.Dde.Error.Failed"),
+           QStringLiteral("no window for the conversation"));
     return;
   }
   std::vector<Offer> offers;
@@ -627,10 +647,14 @@ void servePosted(const QDBusMessage& call) {
 
 void serveCall(const QDBusMessage& call) {
   const QString member = call.member();
-  if (member == QLatin1String("Initiate")) serveInitiate(call);
-  else if (member == QLatin1String("Request")) serveRequest(call);
-  else if (member == QLatin1String("Data")) serveData(call);
-  else servePosted(call);
+  if (member == QLatin1String("Initiate"))
+    serveInitiate(call);
+  else if (member == QLatin1String("Request"))
+    serveRequest(call);
+  else if (member == QLatin1String("Data"))
+    serveData(call);
+  else
+    servePosted(call);
 }
 
 bool standsForSent(const QDBusMessage& call) {
@@ -718,10 +742,12 @@ bool Endpoint::handleMessage(const QDBusMessage& call, const QDBusConnection&) {
   if (!gLink || call.type() != QDBusMessage::MethodCallMessage) return false;
   if (call.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") &&
       call.member() == QLatin1String("Introspect")) {
-    reply(call, {QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
-                                "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n") +
-                 QString::fromLatin1(kInterfaceXml) + QString::fromLatin1(kIntrospectableXml) +
-                 QStringLiteral("</node>\n")});
+    reply(call,
+          {QStringLiteral(
+               "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+               "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n") +
+           QString::fromLatin1(kInterfaceXml) + QString::fromLatin1(kIntrospectableXml) +
+           QStringLiteral("</node>\n")});
     return true;
   }
   if (!call.interface().isEmpty() && call.interface() != kInterface) {
@@ -737,7 +763,8 @@ bool Endpoint::handleMessage(const QDBusMessage& call, const QDBusConnection&) {
   }
   if (call.signature() != QLatin1String(m->signature)) {
     refuse(call, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-           call.member() + QStringLiteral(" takes (") + QLatin1String(m->signature) + QStringLiteral(")"));
+           call.member() + QStringLiteral(" takes (") + QLatin1String(m->signature) +
+               QStringLiteral(")"));
     return true;
   }
   gLink->incoming.push_back(call);
@@ -777,7 +804,9 @@ bool ddeOpenLink() {
   }
   const QString address = sessionBusAddress();
   if (address.isEmpty()) {
-    gProblem = "DDE reaches no other program: there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
+    gProblem =
+        "DDE reaches no other program: there is no session bus (DBUS_SESSION_BUS_ADDRESS is not "
+        "set)";
     return false;
   }
   QDBusConnection bus = QDBusConnection::connectToBus(address, kConnectionName);
@@ -793,7 +822,8 @@ bool ddeOpenLink() {
   link->bus = bus;
   link->ownName = kServicePrefix + QString::number(getpid());
   link->endpoint = std::make_unique<Endpoint>();
-  if (!bus.registerVirtualObject(kPath, link->endpoint.get()) || !bus.registerService(link->ownName)) {
+  if (!bus.registerVirtualObject(kPath, link->endpoint.get()) ||
+      !bus.registerService(link->ownName)) {
     gProblem = "DDE reaches no other program: the name " + link->ownName.toStdString() +
                " cannot be registered on the session bus";
     bus.unregisterObject(kPath);
@@ -855,7 +885,8 @@ void ddeBroadcastInitiate(Hwnd client, Atom application, Atom topic) {
     if (!name.startsWith(kServicePrefix) || name == gLink->ownName) continue;
     const QDBusReply<QString> owner = gLink->bus->interface()->serviceOwner(name);
     if (!owner.isValid() || owner.value() == own) continue;
-    if (std::find(peers.begin(), peers.end(), owner.value()) == peers.end()) peers.push_back(owner.value());
+    if (std::find(peers.begin(), peers.end(), owner.value()) == peers.end())
+      peers.push_back(owner.value());
   }
   if (peers.empty()) return;
   const uint64_t from = idOf(client);
@@ -872,26 +903,31 @@ void ddeBroadcastInitiate(Hwnd client, Atom application, Atom topic) {
   for (size_t k = 0; k < calls.size() && gLink; ++k) {
     const QString& peer = peers[k];
     auto endOf = [&](uint64_t id) {
-      if (gLink) gLink->bus->send(callTo(peer, QStringLiteral("Terminate"),
-                                         {QVariant::fromValue<quint64>(id), QVariant::fromValue<quint64>(from)}));
+      if (gLink)
+        gLink->bus->send(
+            callTo(peer, QStringLiteral("Terminate"),
+                   {QVariant::fromValue<quint64>(id), QVariant::fromValue<quint64>(from)}));
     };
     if (!calls[k].isFinished()) {
       // An answer that comes too late: whatever it accepted is ended again.
       auto* late = new QDBusPendingCallWatcher(calls[k], gLink->late.get());
-      QObject::connect(late, &QDBusPendingCallWatcher::finished, [peer, from](QDBusPendingCallWatcher* w) {
-        const QDBusMessage m = w->reply();
-        if (gLink && m.type() == QDBusMessage::ReplyMessage && !m.arguments().isEmpty()) {
-          for (const DdeAccepted& a : qdbus_cast<QList<DdeAccepted>>(m.arguments().at(0))) {
-            gLink->bus->send(callTo(peer, QStringLiteral("Terminate"),
-                                    {QVariant::fromValue<quint64>(a.id), QVariant::fromValue<quint64>(from)}));
-          }
-        }
-        w->deleteLater();
-      });
+      QObject::connect(
+          late, &QDBusPendingCallWatcher::finished, [peer, from](QDBusPendingCallWatcher* w) {
+            const QDBusMessage m = w->reply();
+            if (gLink && m.type() == QDBusMessage::ReplyMessage && !m.arguments().isEmpty()) {
+              for (const DdeAccepted& a : qdbus_cast<QList<DdeAccepted>>(m.arguments().at(0))) {
+                gLink->bus->send(callTo(
+                    peer, QStringLiteral("Terminate"),
+                    {QVariant::fromValue<quint64>(a.id), QVariant::fromValue<quint64>(from)}));
+              }
+            }
+            w->deleteLater();
+          });
       continue;
     }
     const QDBusMessage m = calls[k].reply();
-    if (m.type() != QDBusMessage::ReplyMessage || m.signature() != QLatin1String("a(tss)")) continue;
+    if (m.type() != QDBusMessage::ReplyMessage || m.signature() != QLatin1String("a(tss)"))
+      continue;
     for (const DdeAccepted& a : qdbus_cast<QList<DdeAccepted>>(m.arguments().at(0))) {
       if (!gLink || !isWindow(client)) {
         endOf(a.id);
@@ -905,7 +941,8 @@ void ddeBroadcastInitiate(Hwnd client, Atom application, Atom topic) {
       bind(proxy, client);
       const Atom aApplication = addAtom(ansiOf(a.application, kApplicationLimit));
       const Atom aTopic = addAtom(ansiOf(a.topic, kTopicLimit));
-      const bool taken = sendMessage(client, WM_DDE_ACK, proxy, makeLong(aApplication, aTopic)) != 0;
+      const bool taken =
+          sendMessage(client, WM_DDE_ACK, proxy, makeLong(aApplication, aTopic)) != 0;
       deleteAtom(aApplication);
       deleteAtom(aTopic);
       if (!taken && proxyOf(proxy)) {

@@ -156,7 +156,8 @@ void data(Call& c) {
     return;
   }
   // Answered nonzero, the block and the atom are the partner's.
-  const bool taken = isWindow(partner) && sendMessage(partner, WM_DDE_DATA, hwnd, makeLong(block, atom)) != 0;
+  const bool taken =
+      isWindow(partner) && sendMessage(partner, WM_DDE_DATA, hwnd, makeLong(block, atom)) != 0;
   if (!taken) {
     globalFree(block);
     deleteAtom(atom);

@@ -48,7 +48,8 @@ Hwnd newConversation(Hwnd partner) {
   c.instance = programInstance();
   c.className = kWindowClass;
   registerClass(c);
-  const Hwnd hwnd = createWindow(kWindowClass, "", WS_CHILD, 0, 0, 0, 0, parent, 0, programInstance());
+  const Hwnd hwnd =
+      createWindow(kWindowClass, "", WS_CHILD, 0, 0, 0, 0, parent, 0, programInstance());
   if (hwnd) setWindowWord(hwnd, 0, partner);
   return hwnd;
 }
@@ -71,7 +72,9 @@ std::string cut(std::string text, int limit) {
   return text;
 }
 
-bool sameItem(const std::string& a, const std::string& b) { return charset::ansiUpper(a) == charset::ansiUpper(b); }
+bool sameItem(const std::string& a, const std::string& b) {
+  return charset::ansiUpper(a) == charset::ansiUpper(b);
+}
 
 void raiseEvent(Hwnd window, uint16_t kind, std::string text) {
   State& st = state();
@@ -92,7 +95,8 @@ void deleteAtom(Atom atom) {
 // Acknowledges a message positively with its item atom (which goes with
 // the acknowledgement), or deletes the atom.
 void acknowledgeOrDelete(Hwnd to, Hwnd from, Atom item, bool acknowledge) {
-  if (!acknowledge || !postMessage(to, WM_DDE_ACK, from, makeLong(kDdeAckPositive, item))) deleteAtom(item);
+  if (!acknowledge || !postMessage(to, WM_DDE_ACK, from, makeLong(kDdeAckPositive, item)))
+    deleteAtom(item);
 }
 
 }  // namespace
@@ -175,8 +179,7 @@ LResult QDDEWNDPROC(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
       raiseEvent(hwnd, kRequestEvent, item);
       return 0;
     }
-    default:
-      return defWindowProc(hwnd, message, wParam, lParam);
+    default: return defWindowProc(hwnd, message, wParam, lParam);
   }
 }
 

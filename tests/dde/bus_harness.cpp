@@ -38,8 +38,8 @@ PrivateBus::PrivateBus() {
     // It says on stderr what it may not do as it starts (fd limits).
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
-           static_cast<char*>(nullptr));
+    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile",
+           "--print-address=3", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -57,8 +57,7 @@ PrivateBus::~PrivateBus() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
 }
 
 bool PrivateBus::waitForName(const std::string& name) const {
@@ -80,7 +79,8 @@ Program::Program(const std::string& folder, const std::string& file,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execl(CORVANE_BINARY, CORVANE_BINARY, "run", "--headless", file.c_str(), static_cast<char*>(nullptr));
+    execl(CORVANE_BINARY, CORVANE_BINARY, "run", "--headless", file.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
 }
@@ -117,8 +117,9 @@ Ended Program::wait() {
 
 TestFolder::TestFolder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path dir = fs::path(::testing::TempDir()) / ("corvane_dde_" + std::to_string(getpid()) + "_" +
-                                                        info->test_suite_name() + "_" + info->name());
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("corvane_dde_" + std::to_string(getpid()) + "_" +
+                                        info->test_suite_name() + "_" + info->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
   path_ = dir.string();

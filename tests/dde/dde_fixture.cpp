@@ -90,7 +90,8 @@ LResult partnerProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
           globalDeleteAtom(a);
         }
       } else {
-        postMessage(to, WM_DDE_DATA, hwnd, makeLong(ddeMakeDataBlock(p.answerText, kDdeRelease), a));
+        postMessage(to, WM_DDE_DATA, hwnd,
+                    makeLong(ddeMakeDataBlock(p.answerText, kDdeRelease), a));
       }
       break;
     }
@@ -161,7 +162,8 @@ void DdeWindowTest::SetUp() {
   c.wndProc = &partnerProc;
   c.className = kPartnerClass;
   registerClass(c);
-  mainWindow = createWindow(kMainClass, "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, programInstance());
+  mainWindow = createWindow(kMainClass, "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0,
+                            programInstance());
   ASSERT_NE(mainWindow, 0);
   host_ = std::make_unique<Host>();
   host_->main = mainWindow;
@@ -190,8 +192,8 @@ void DdeWindowTest::run(const std::string& source) {
   compiler::Compiler c(*image_, *block_);
   c.options.programName = "TEST";
   compiler::compileProgram(c, reinterpret_cast<const uint8_t*>(source.data()), source.size());
-  ASSERT_TRUE(compiler::compileSucceeded(c)) << "error " << block_->entry(0).number << " line "
-                                              << block_->entry(0).line;
+  ASSERT_TRUE(compiler::compileSucceeded(c))
+      << "error " << block_->entry(0).number << " line " << block_->entry(0).line;
   startProgram(*machine_);
   EXPECT_EQ(machine_->lastRunEnd(), RunEnd::Instruction);
 }
@@ -203,7 +205,8 @@ void DdeWindowTest::pump() {
 Partner& DdeWindowTest::partner(bool acceptInitiate) {
   auto p = std::make_unique<Partner>();
   p->acceptInitiate = acceptInitiate;
-  p->hwnd = createWindow(kPartnerClass, "partner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, programInstance());
+  p->hwnd = createWindow(kPartnerClass, "partner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0,
+                         programInstance());
   Partner& ref = *p;
   gPartners[p->hwnd] = std::move(p);
   return ref;
@@ -221,7 +224,8 @@ std::vector<Hwnd> DdeWindowTest::conversations() const {
   return out;
 }
 
-void DdeWindowTest::initiateFrom(Hwnd client, const std::string& application, const std::string& topic) {
+void DdeWindowTest::initiateFrom(Hwnd client, const std::string& application,
+                                 const std::string& topic) {
   const Atom a = application.empty() ? 0 : globalAddAtom(application.c_str());
   const Atom t = topic.empty() ? 0 : globalAddAtom(topic.c_str());
   sendMessage(mainWindow, WM_DDE_INITIATE, client, makeLong(a, t));
@@ -229,8 +233,11 @@ void DdeWindowTest::initiateFrom(Hwnd client, const std::string& application, co
   if (t) globalDeleteAtom(t);
 }
 
-AtomWatch::AtomWatch(std::string name) : name_(std::move(name)), atom_(globalAddAtom(name_.c_str())) {}
+AtomWatch::AtomWatch(std::string name)
+    : name_(std::move(name)), atom_(globalAddAtom(name_.c_str())) {}
 
-bool AtomWatch::released() { return globalDeleteAtom(atom_) == 0 && globalFindAtom(name_.c_str()) == 0; }
+bool AtomWatch::released() {
+  return globalDeleteAtom(atom_) == 0 && globalFindAtom(name_.c_str()) == 0;
+}
 
 }  // namespace corvane::dde::testing

@@ -38,7 +38,7 @@ struct Partner {
   enum class Answer { None, Send, Post } answerRequests = Answer::None;
   std::string answerItem;  // the item of the answer ("" the requested item)
   std::string answerText = "answer";
-  win::Hwnd answerTo = 0;  // the window it answers requests to (0: the requester)
+  win::Hwnd answerTo = 0;       // the window it answers requests to (0: the requester)
   win::LResult dataAnswer = 1;  // what it answers to sent data (1: takes it)
   std::vector<Received> got;
   int count(uint16_t message) const;

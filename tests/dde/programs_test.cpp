@@ -38,7 +38,8 @@ class ProgramsTest : public ::testing::Test {
   // Runs a shell command on the bus; what it printed (stdout and stderr).
   std::string shell(const std::string& command) const {
     std::string out;
-    FILE* p = popen(("DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' " + command + " 2>&1").c_str(), "r");
+    FILE* p = popen(
+        ("DBUS_SESSION_BUS_ADDRESS='" + bus.address() + "' " + command + " 2>&1").c_str(), "r");
     if (!p) return out;
     char buffer[4096];
     size_t n;
@@ -120,7 +121,8 @@ TEST_F(ProgramsTest, OfTwoServersOneIsKeptAndTheOtherLetGo) {
   Program c(folder.path(), "client.bas", onBus());
   const Ended client = c.wait();
   const Ended ea = a.wait(), eb = b.wait();
-  ASSERT_TRUE(client.out == "A value of PRICE\n" || client.out == "B value of PRICE\n") << client.out;
+  ASSERT_TRUE(client.out == "A value of PRICE\n" || client.out == "B value of PRICE\n")
+      << client.out;
   const Ended& kept = client.out[0] == 'A' ? ea : eb;
   const Ended& let = client.out[0] == 'A' ? eb : ea;
   EXPECT_EQ(kept.out, "server\nevent0 SRV|TOPIC\nevent4 PRICE\nevent3 \n");
@@ -197,7 +199,8 @@ TEST_F(ProgramsTest, CallsFromOtherProgramsAreCheckedAndTheirTextsCut) {
   const std::string call = "gdbus call --session --dest " + s.busName() +
                            " --object-path /org/corvane/Dde --method org.corvane.Dde.";
   // A topic of 45 characters with two that Windows-1252 lacks.
-  const std::string accepted = shell(call + "Initiate 0 APP '\u03a9mega" + std::string(38, 't') + "\u2192'");
+  const std::string accepted =
+      shell(call + "Initiate 0 APP '\u03a9mega" + std::string(38, 't') + "\u2192'");
   const size_t at = accepted.find("uint64 ");
   ASSERT_NE(at, std::string::npos) << accepted;
   const std::string id = accepted.substr(at + 7, accepted.find(',', at) - at - 7);
@@ -209,13 +212,17 @@ TEST_F(ProgramsTest, CallsFromOtherProgramsAreCheckedAndTheirTextsCut) {
   EXPECT_EQ(shell("dbus-send --print-reply --dest=" + s.busName() +
                   " /org/corvane/Dde org.corvane.Dde.Request string:a string:b string:c"),
             "Error org.freedesktop.DBus.Error.InvalidArgs: Request takes (tts)\n");
-  EXPECT_EQ(shell(call + "Data " + id + " 0 ITEM " + std::string(300, 'd') + " false false"), "(true,)\n");
+  EXPECT_EQ(shell(call + "Data " + id + " 0 ITEM " + std::string(300, 'd') + " false false"),
+            "(true,)\n");
   EXPECT_EQ(shell(call + "Terminate " + id + " 0"), "()\n");
   const Ended server = s.wait();
-  EXPECT_EQ(server.out, "0 APP|?mega" + std::string(34, 't') + "\n"
-                        "4 PRICE\n"
-                        "5 ITEM|" + std::string(74, 'd') + "\n"
-                        "3 \n");
+  EXPECT_EQ(server.out, "0 APP|?mega" + std::string(34, 't') +
+                            "\n"
+                            "4 PRICE\n"
+                            "5 ITEM|" +
+                            std::string(74, 'd') +
+                            "\n"
+                            "3 \n");
   EXPECT_EQ(server.err, "");
 }
 

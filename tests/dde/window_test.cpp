@@ -103,7 +103,8 @@ TEST_F(ServerTest, TextsAreCutToTheirLimits) {
   Partner& client = partner(false);
   run(kHandler + "IF K% = 0 THEN DDE \"ACK\", 1\n");
   initiateFrom(client.hwnd, application, topic);
-  EXPECT_EQ(printed(), event(0, conversations().at(0), std::string(29, 'a') + "|" + std::string(39, 't')));
+  EXPECT_EQ(printed(),
+            event(0, conversations().at(0), std::string(29, 'a') + "|" + std::string(39, 't')));
   EXPECT_EQ(client.last(WM_DDE_ACK)->first, std::string(29, 'a'));
   EXPECT_EQ(client.last(WM_DDE_ACK)->second, std::string(39, 't'));
   const Hwnd server = conversations().at(0);
@@ -175,8 +176,8 @@ TEST_F(ClientTest, ARequestIsAnsweredOnlyByItsItemOnItsConversation) {
   ASSERT_EQ(conversations().size(), 2u);
   const Hwnd h = conversations()[0], g = conversations()[1];
   ASSERT_EQ(getWindowWord(g, 0), b.hwnd);
-  const std::string req =
-      "H% = " + std::to_string(h) + " : DDE \"REQ\", H%, \"ITEM\", R$\nPRINT \"[\"; R$; ERROR%(); \"]\"\n";
+  const std::string req = "H% = " + std::to_string(h) +
+                          " : DDE \"REQ\", H%, \"ITEM\", R$\nPRINT \"[\"; R$; ERROR%(); \"]\"\n";
 
   a.answerRequests = Partner::Answer::Send;
   a.answerText = "first";
@@ -229,7 +230,8 @@ TEST_F(ClientTest, DataAdviseAndUnadviseGoToThePartner) {
   // given back.
   server.dataAnswer = 0;
   const Hwnd h = conversations().at(0);
-  run("H% = " + std::to_string(h) + " : DDE \"DATA\", H%, \"ITEM\", \"refused\" : PRINT ERROR%()\n");
+  run("H% = " + std::to_string(h) +
+      " : DDE \"DATA\", H%, \"ITEM\", \"refused\" : PRINT ERROR%()\n");
   EXPECT_EQ(printed(), "50\n");
   EXPECT_TRUE(item.released());
 }
@@ -239,7 +241,8 @@ TEST_F(ClientTest, OnlyLiveConversationsAreHandles) {
   const std::string handles[] = {std::to_string(mainWindow), std::to_string(other.hwnd), "12345"};
   for (const std::string& h : handles) {
     // CHDIR "." sets the error value 0 before each.
-    run("H% = " + h + " : DDE \"TERM\", H% : PRINT ERROR%()\n"
+    run("H% = " + h +
+        " : DDE \"TERM\", H% : PRINT ERROR%()\n"
         "CHDIR \".\" : DDE \"REQ\", H%, \"I\", R$ : PRINT ERROR%(); \"[\"; R$; \"]\"\n"
         "CHDIR \".\" : DDE \"DATA\", H%, \"I\", \"t\" : PRINT ERROR%()\n"
         "CHDIR \".\" : DDE \"ADVISE\", H%, \"I\", 1 : PRINT ERROR%()\n");
@@ -250,7 +253,8 @@ TEST_F(ClientTest, OnlyLiveConversationsAreHandles) {
     EXPECT_TRUE(other.got.empty()) << h;
   }
   // Handle 0 does nothing at all: the error value stays.
-  run("DDE \"INIT\", \"x\", X%\nDDE \"TERM\", X% : DDE \"REQ\", X%, \"I\", R$ : DDE \"DATA\", X%, \"I\", \"t\"\n"
+  run("DDE \"INIT\", \"x\", X%\nDDE \"TERM\", X% : DDE \"REQ\", X%, \"I\", R$ : DDE \"DATA\", X%, "
+      "\"I\", \"t\"\n"
       "DDE \"ADVISE\", X%, \"I\", 1 : PRINT ERROR%(); \"[\"; R$; \"]\"\n");
   EXPECT_EQ(printed(), "50[]\n");
 }
@@ -284,10 +288,12 @@ TEST_F(ClientTest, AdviseAndDataThatAskForAnAcknowledgementGetOne) {
   Partner& server = partner(true);
   run("DDE \"INIT\", \"APP|TOPIC\", H%\n" + kHandler);
   const Hwnd h = conversations().at(0);
-  postMessage(h, WM_DDE_ADVISE, server.hwnd, makeLong(ddeMakeAdviseBlock(kDdeAckRequested), globalAddAtom("ITEM")));
+  postMessage(h, WM_DDE_ADVISE, server.hwnd,
+              makeLong(ddeMakeAdviseBlock(kDdeAckRequested), globalAddAtom("ITEM")));
   pump();
-  postMessage(h, WM_DDE_DATA, server.hwnd,
-              makeLong(ddeMakeDataBlock("news", kDdeAckRequested | kDdeRelease), globalAddAtom("ITEM")));
+  postMessage(
+      h, WM_DDE_DATA, server.hwnd,
+      makeLong(ddeMakeDataBlock("news", kDdeAckRequested | kDdeRelease), globalAddAtom("ITEM")));
   pump();
   postMessage(h, WM_DDE_UNADVISE, server.hwnd, makeLong(CF_TEXT, globalAddAtom("ITEM")));
   pump();
@@ -305,7 +311,8 @@ TEST_F(ClientTest, EachHandlerSeesItsOwnEvent) {
   run("DDE \"INIT\", \"APP|TOPIC\", H%\n" + kHandler);
   const Hwnd h = conversations().at(0);
   for (const char* item : {"A", "B", "C"}) {
-    postMessage(h, WM_DDE_DATA, server.hwnd, makeLong(ddeMakeDataBlock(item, kDdeRelease), globalAddAtom(item)));
+    postMessage(h, WM_DDE_DATA, server.hwnd,
+                makeLong(ddeMakeDataBlock(item, kDdeRelease), globalAddAtom(item)));
   }
   pump();
   std::string shown = printed();
@@ -316,7 +323,8 @@ TEST_F(ClientTest, EachHandlerSeesItsOwnEvent) {
     at = end + 1;
   }
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{event(5, h, "A|A"), event(5, h, "B|B"), event(5, h, "C|C")}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{event(5, h, "A|A"), event(5, h, "B|B"), event(5, h, "C|C")}));
 }
 
 }  // namespace
