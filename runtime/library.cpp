@@ -114,6 +114,7 @@ void StandardLibrary::callFunction(MachineState& m, PcodeInstruction ins) {
 void StandardLibrary::runStarting(MachineState& m) {
   ddeRunStarting(m);
   state_->files.resetForRun();
+  state_->database.closeAll();
   state_->usingFormat.clear();
   state_->recordNumber = 0;
 }
@@ -128,6 +129,12 @@ void StandardLibrary::flushFiles() {
   state_->files.flushFiles();
 }
 
-bool StandardLibrary::closeFiles() { return state_->files.closeFiles(); }
+bool StandardLibrary::closeFiles() {
+  const bool files = state_->files.closeFiles();
+  const bool tables = state_->database.closeAll();
+  return files && tables;
+}
+
+bool StandardLibrary::closeDatabases() { return state_->database.closeAll(); }
 
 }  // namespace corvane::runtime
