@@ -67,16 +67,14 @@ CORVANE_PLATFORM_API std::string ddeAtomText(Atom atom, int limit);
 
 // ---- The link to other programs ---------------------------------------------------
 // Opens the link: registers this process on the session bus under
-// ddeBusName() and serves the interface. Nothing happens when it is open
-// already. False when there is no session bus or it cannot be reached;
-// ddeLinkProblem() then says why. The bus is DBUS_SESSION_BUS_ADDRESS, else
-// the socket $XDG_RUNTIME_DIR/bus; no bus is started.
+// org.corvane.Dde.p<pid> and serves the interface org.corvane.Dde. Nothing
+// happens when it is open already. False when there is no session bus or
+// it cannot be reached; ddeLinkProblem() then says why. The bus is
+// DBUS_SESSION_BUS_ADDRESS, else the socket $XDG_RUNTIME_DIR/bus; no bus
+// is started.
 CORVANE_PLATFORM_API bool ddeOpenLink();
-CORVANE_PLATFORM_API bool ddeLinkOpen();
 // Why the last ddeOpenLink failed ("" when it did not).
 CORVANE_PLATFORM_API std::string ddeLinkProblem();
-// This process's name on the bus: "org.corvane.Dde.p" and the process id.
-CORVANE_PLATFORM_API std::string ddeBusName();
 // Closes the link: conversations with other programs end without a word to
 // them (they learn it from the bus). shutdown() closes it too.
 CORVANE_PLATFORM_API void ddeCloseLink();
@@ -86,14 +84,11 @@ CORVANE_PLATFORM_API void ddeCloseLink();
 // that serves the interface; each of those that accepts answers with a
 // WM_DDE_ACK sent to `client` from a proxy window before this returns.
 // The atoms stay the caller's.
+//
+// A message sent to another program (an initiate, a request, data) waits
+// for its answer at most the timeout of win.ini [dde] timeout= (in
+// milliseconds; 10000 when not set, read when the link opens); meanwhile
+// the calls of sent messages that other programs make are served.
 CORVANE_PLATFORM_API void ddeBroadcastInitiate(Hwnd client, Atom application, Atom topic);
-
-// Whether a window is a proxy of a partner in another process.
-CORVANE_PLATFORM_API bool ddeIsProxy(Hwnd hwnd);
-
-// How long a message sent to another program may wait for its answer, in
-// milliseconds: win.ini [dde] timeout=, 10000 when not set. Meanwhile the
-// process keeps answering what other programs send it.
-CORVANE_PLATFORM_API int ddeTimeoutMs();
 
 }  // namespace corvane::win

@@ -844,11 +844,7 @@ bool ddeOpenLink() {
   return true;
 }
 
-bool ddeLinkOpen() { return gLink != nullptr; }
-
 std::string ddeLinkProblem() { return gProblem; }
-
-std::string ddeBusName() { return "org.corvane.Dde.p" + std::to_string(getpid()); }
 
 void ddeCloseLink() {
   if (!gLink) return;
@@ -957,13 +953,6 @@ void ddeBroadcastInitiate(Hwnd client, Atom application, Atom topic) {
     for (const auto& [h, p] : gLink->proxies) inConversation = inConversation || bound(p, client);
     if (!inConversation) forgetId(client);
   }
-}
-
-bool ddeIsProxy(Hwnd hwnd) { return proxyOf(hwnd) != nullptr; }
-
-int ddeTimeoutMs() {
-  if (gLink) return gLink->timeoutMs;
-  return std::clamp(getProfileInt("dde", "timeout", kDefaultTimeoutMs), 1, 3600 * 1000);
 }
 
 }  // namespace corvane::win
