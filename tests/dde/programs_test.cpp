@@ -133,7 +133,7 @@ TEST_F(ProgramsTest, OfTwoServersOneIsKeptAndTheOtherLetGo) {
 // A partner that does not answer in time: REQ gives up after the timeout
 // of win.ini with 50 and the data received before.
 TEST_F(ProgramsTest, ARequestNotAnsweredInTimeGivesUpWith50) {
-  folder.write("win.ini", "[dde]\ntimeout=300\n");
+  folder.write("win.ini", "[dde]\ntimeout=1500\n");
   folder.write("slow.bas",
                "_DDE:\n"
                "DDE \"INFO\", K%, W%, T$\n"
