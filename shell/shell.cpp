@@ -10,6 +10,7 @@
 #include "platform/charset.h"
 #include "platform/le_words.h"
 #include "platform/win.h"
+#include "runtime/dde.h"
 #include "runtime/library.h"
 #include "runtime/runtime.h"
 #include "shell/signals.h"
@@ -531,7 +532,7 @@ LResult Shell::windowProcedure(Hwnd hwnd, uint16_t message, WParam wParam, LPara
       return 0;
     case WM_DDE_INITIATE:
       // A DDE client looks for servers: the DDE statements answer here.
-      return defWindowProc(hwnd, message, wParam, lParam);
+      return hwnd == mainWindow_ ? runtime::ddeInitiateArrived(hwnd, wParam, lParam) : 0;
     case kSerialDataMessage:
       event(kSerialEvent, 0);
       return 0;

@@ -242,7 +242,12 @@ bool dispatchEvent(MachineState& m, int16_t code, int32_t parameter) {
   m.eventParameter = parameter;
   const bool interrupting = m.runDepth() > 0;
   const uint16_t interruptedError = m.errorValue;
+  // A handler may run from inside a procedure (one that waits for another
+  // program or for the user): the procedure's instruction must stay its own,
+  // or the run would go on after whatever the handler executed last.
+  const uint32_t interruptedIp = m.ip;
   runMachine(m, true);
+  m.ip = interruptedIp;
   m.image.entryOffset = savedEntry;
   if (interrupting) m.errorValue = interruptedError;
   return true;
