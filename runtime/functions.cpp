@@ -1,12 +1,13 @@
 // The numeric built-in functions, STR$, VAL, VAL%, ERROR%, TIMEDATE$,
 // INKEY$ and GETMESSAGE%.
 //
-// Math errors are found by testing each result and the floating-point
-// flags around its call: a result out of the function's domain, a
-// singularity or an overflow of double precision shows "Math Error"; a
-// result beyond the Real range shows "Floating Point Error"; both abandon
-// the run. A result too small for a Real becomes 0.
-#include <cfenv>
+// Math errors are found by testing each result: a result out of the
+// function's domain (NaN), a singularity or an overflow of double precision
+// (an infinity) shows "Math Error"; a result beyond the Real range shows
+// "Floating Point Error"; both abandon the run. A result too small for a
+// Real becomes 0. The result alone tells: the functions raise invalid,
+// division by zero or overflow only when they return a NaN or an infinity,
+// and reading the floating-point flags costs more than the function.
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -19,12 +20,8 @@ namespace corvane::runtime {
 namespace {
 
 void mathFunction(Call& c, double (*f)(double)) {
-  const double x = c.m.popReal();
-  std::feclearexcept(FE_ALL_EXCEPT);
-  volatile double r = f(x);  // computed before the flags are read
-  const bool failed = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
-  const double result = r;
-  if (failed || !std::isfinite(result)) {
+  const double result = f(c.m.popReal());
+  if (!std::isfinite(result)) {
     c.m.mathError();
     return;
   }
