@@ -186,10 +186,15 @@ const RealFont& realizeFont(const LogFont& lf, int height, int width, int scale)
   return realize(k);
 }
 
-const RealFont& realizeStockFont(StockFace face, int scale) {
+namespace {
+
+// Realised fonts live until clearFontCache; its generation tells a pointer
+// kept to one of them from a stale one.
+uint32_t generation = 1;
+
+const RealFont& makeStockFont(StockFace face, int scale) {
   LogFont lf;
   lf.weight = FW_NORMAL;
-  scale = std::max(1, scale);
   switch (face) {
     case StockFace::SystemFixed:
       std::snprintf(lf.faceName, sizeof lf.faceName, "%s", kTerminus);
@@ -212,6 +217,26 @@ const RealFont& realizeStockFont(StockFace face, int scale) {
       return realizeFont(lf, 16 * scale, 0, scale);
   }
   return realizeFont(lf, 16 * scale, 0, scale);
+}
+
+}  // namespace
+
+uint32_t fontGeneration() { return generation; }
+
+const RealFont& realizeStockFont(StockFace face, int scale) {
+  scale = std::max(1, scale);
+  // Every text a program writes asks for its font: the stock faces at the
+  // usual scales answer from here, without building and looking up a key.
+  struct Kept {
+    uint32_t generation = 0;
+    const RealFont* font = nullptr;
+  };
+  static Kept kept[5][8];
+  const auto i = static_cast<size_t>(face);
+  if (i >= 5 || scale > 8) return makeStockFont(face, scale);
+  Kept& k = kept[i][static_cast<size_t>(scale - 1)];
+  if (k.generation != generation) k = {generation, &makeStockFont(face, scale)};
+  return *k.font;
 }
 
 void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, int y,
@@ -264,7 +289,10 @@ void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, i
   }
 }
 
-void clearFontCache() { fontCache().clear(); }
+void clearFontCache() {
+  fontCache().clear();
+  ++generation;
+}
 
 }  // namespace corvane::win::detail
 
@@ -282,7 +310,11 @@ const RealFont& fontOf(const DC& dc) {
   // direction of the y axis.
   if ((f->lf.height < 0) != (h < 0)) h = -h;
   int w = f->lf.width == 0 ? 0 : std::abs(logicalToDeviceX(dc.st.t, f->lf.width));
-  return realizeFont(f->lf, h, w, dc.fontScale);
+  FontObj::Realized& r = f->realized;
+  if (r.generation != fontGeneration() || r.height != h || r.width != w || r.scale != dc.fontScale) {
+    r = {fontGeneration(), h, w, dc.fontScale, &realizeFont(f->lf, h, w, dc.fontScale)};
+  }
+  return *r.font;
 }
 
 int logicalLenX(const DC& dc, int device) { return std::abs(deviceToLogicalX(dc.st.t, device)); }
@@ -365,9 +397,14 @@ uint32_t doText(Hdc hdc, int x, int y, const char* text, int count, int tabCount
   WindowRec* root = nullptr;
   Surface s = surfaceOf(*dc, &root);
   if (!s.image || s.clip.empty() || count == 0) return extent;
+  const QRect bk(left + s.origin.x(), top + s.origin.y(), width, f.height);
+  // Text far from the clip draws nothing: a glyph's ink stays within a few
+  // cells of its box (italic overhang, swashes, the overstrike). Lines
+  // printed below the window's bottom edge end here.
+  const int margin = 2 * (f.height + f.maxCharWidth) + 2;
+  if (!bk.adjusted(-margin, -margin, margin, margin).intersects(s.bounds())) return extent;
   QRegion clip;
   for (const QRect& r : s.clip) clip += r;
-  const QRect bk(left + s.origin.x(), top + s.origin.y(), width, f.height);
   // An expanded tab is white space, not the symbol of byte 9.
   std::string spaced;
   if (tabCount >= 0 && std::memchr(bytes, '\t', static_cast<size_t>(count))) {

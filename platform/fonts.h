@@ -59,6 +59,9 @@ enum class StockFace { SystemFixed, OemFixed, AnsiFixed, AnsiVar, System };
 // default sizes (a printer with scaling exponent e uses 1 << e).
 const RealFont& realizeFont(const LogFont& lf, int height, int width, int scale);
 const RealFont& realizeStockFont(StockFace face, int scale);
+// Counts the clearings of the cache: a RealFont kept under the same
+// generation is still alive.
+uint32_t fontGeneration();
 
 // Draws text (bytes) with its top-left corner at (x, y) of the image, each
 // byte at the x offset given in xs (relative to x). Fills `background`

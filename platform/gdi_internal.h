@@ -47,6 +47,12 @@ struct FontObj : GdiObject {
   FontObj() : GdiObject(Kind::Font) {}
   LogFont lf;
   int stockFace = -1;  // StockFace for stock fonts
+  // The font realised for the last device size asked (fonts.cpp).
+  struct Realized {
+    uint32_t generation = 0;
+    int height = 0, width = 0, scale = 0;
+    const RealFont* font = nullptr;
+  } realized;
 };
 
 struct BitmapObj : GdiObject {

@@ -193,5 +193,46 @@ TEST_F(TextTest, OpaqueTextFillsItsCellAndTransparentTextDoesNot) {
   EXPECT_GT(blue, 10);
 }
 
+TEST_F(TextTest, TextAtTheEdgesDrawsWhatFallsOnTheSurface) {
+  // The same text on a small canvas and, shifted, on one large enough to
+  // hold all of it: the small one shows exactly its part of the large one,
+  // also where the text starts outside it (overhangs included).
+  constexpr int kW = 40, kH = 24, kShift = 120;
+  struct Style {
+    int height, weight, italic, charSet, family;
+  } styles[] = {
+      {16, FW_NORMAL, 0, OEM_CHARSET, FF_DONTCARE},  // Terminus
+      {16, FW_BOLD, 0, OEM_CHARSET, FF_DONTCARE},    // overstruck one pixel to the right
+      {40, FW_NORMAL, 1, ANSI_CHARSET, FF_SCRIPT},   // italic script with swashes
+      {30, FW_BOLD, 1, ANSI_CHARSET, FF_ROMAN},
+  };
+  const int xs[] = {-120, -70, -30, -9, -1, 0, 20, 39, 40, 41, 60};
+  const int ys[] = {-90, -41, -17, -16, -15, -5, 0, 12, 23, 24, 25, 40, 80};
+  for (const Style& st : styles) {
+    for (int x : xs) {
+      for (int y : ys) {
+        MemoryCanvas small(kW, kH), large(kW + 2 * kShift, kH + 2 * kShift);
+        for (MemoryCanvas* c : {&small, &large}) {
+          LogFont lf;
+          lf.height = st.height;
+          lf.weight = st.weight;
+          lf.italic = static_cast<uint8_t>(st.italic);
+          lf.charSet = static_cast<uint8_t>(st.charSet);
+          lf.pitchAndFamily = static_cast<uint8_t>(st.family);
+          const Hfont font = createFontIndirect(lf);
+          const Hgdiobj old = selectObject(c->hdc, font);
+          setBkMode(c->hdc, TRANSPARENT);
+          const int shift = c == &large ? kShift : 0;
+          textOut(c->hdc, x + shift, y + shift, "fgjQ", 4);
+          selectObject(c->hdc, old);
+          deleteObject(font);
+        }
+        EXPECT_EQ(small.art(0, 0, kW, kH), large.art(kShift, kShift, kW, kH))
+            << "height " << st.height << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane::win::testing
