@@ -43,32 +43,41 @@ void textOutput(uint16_t hwnd, const char* text, bool record) {
   if (!text || !*text) return;
   OutputWindow* w = lookupWindow(hwnd);
   if (!w) return;
-  WindowDC dc(w->hwnd);
-  if (!dc) return;
-  const Hdc hdc = dc.get();
-  setMapMode(hdc, w->mapMode);
   int n = textLength(text);
   // Only one final line feed asks for a new line; anything else is drawn.
   const bool lineFeed = text[n - 1] == '\n';
   if (lineFeed) --n;
-  if (n > 0) {
-    if (record) appendRecord(*w, kTextRecord, {w->curX, w->curY, n}, text);
-    const Hgdiobj oldFont = selectObject(hdc, w->font);
-    setTextColor(hdc, colourOf(w->foreground));
-    setBkColor(hdc, colourOf(w->background));
-    setBkMode(hdc, lib().bkMode);
-    if (lib().xorMode()) setROP2(hdc, R2_NOTXORPEN);
-    if (w->drawsAtOnce()) {
-      tabbedTextOut(hdc, w->drawX(w->curX), w->drawY(w->curY), text, n, 0, nullptr, 0);
-    }
-    // Measured by the rule that draws; on the printer's context in printer
-    // units, which the page keeps at screen scale.
-    const uint32_t extent = getTabbedTextExtent(hdc, text, n, 0, nullptr);
-    w->curX = w16(w->curX + pageX(*w, loWord(extent)));
-    extendContent(*w, w->curX, w->curY + w->lineHeight);
-    if (lib().xorMode()) setROP2(hdc, R2_COPYPEN);
-    selectObject(hdc, oldFont);
+  if (n == 0) {
+    // A line feed alone draws nothing and needs no context, only one that
+    // could be made (a live window needs no trial).
+    if (w->isPrinterPage() ? !printerIC() : !isWindow(w->hwnd) && !WindowDC(w->hwnd)) return;
+    newLine(*w);
+    return;
   }
+  WindowDC dc(w->hwnd);
+  if (!dc) return;
+  const Hdc hdc = dc.get();
+  setMapMode(hdc, w->mapMode);
+  if (record) appendRecord(*w, kTextRecord, {w->curX, w->curY, n}, text);
+  const Hgdiobj oldFont = selectObject(hdc, w->font);
+  setTextColor(hdc, colourOf(w->foreground));
+  setBkColor(hdc, colourOf(w->background));
+  setBkMode(hdc, lib().bkMode);
+  if (lib().xorMode()) setROP2(hdc, R2_NOTXORPEN);
+  // Measured by the rule that draws, from the left edge; on the printer's
+  // context in printer units, which the page keeps at screen scale.
+  // Without tabs the drawing's own extent is that measure.
+  const bool tabs = std::memchr(text, '\t', static_cast<size_t>(n)) != nullptr;
+  uint32_t extent = 0;
+  if (w->drawsAtOnce()) {
+    extent = static_cast<uint32_t>(
+        tabbedTextOut(hdc, w->drawX(w->curX), w->drawY(w->curY), text, n, 0, nullptr, 0));
+  }
+  if (tabs || !w->drawsAtOnce()) extent = getTabbedTextExtent(hdc, text, n, 0, nullptr);
+  w->curX = w16(w->curX + pageX(*w, loWord(extent)));
+  extendContent(*w, w->curX, w->curY + w->lineHeight);
+  if (lib().xorMode()) setROP2(hdc, R2_COPYPEN);
+  selectObject(hdc, oldFont);
   if (lineFeed) newLine(*w);
 }
 
