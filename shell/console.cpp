@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/charset.h"
@@ -100,6 +101,13 @@ bool Console::readLine(MachineState& m, std::string* line) {
   }
 }
 
-void Console::mirror(std::string_view text) { out_ << charset::utf8FromAnsi(text); }
+void Console::mirror(std::string_view text) {
+  // Most text is ASCII, the same bytes in UTF-8.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return;
+  }
+  out_ << charset::utf8FromAnsi(text);
+}
 
 }  // namespace corvane::shell
