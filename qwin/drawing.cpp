@@ -107,6 +107,7 @@ void createWindowFont(OutputWindow& w, Hdc hdc, int height, int width, int weigh
   if (getTextMetrics(hdc, &tm)) {
     w.charWidth = pageX(w, tm.aveCharWidth);
     w.lineHeight = pageY(w, tm.height + tm.externalLeading);
+    w.metricsDue = false;
   }
   selectObject(hdc, old);
 }

@@ -38,9 +38,12 @@ void resetLibrary();
 
 // ---- Windows (windows.cpp) ----------------------------------------------------
 // Looks a handle up (0: the current window), registering a new one: a fresh
-// record with the stock system fixed font, the arrow cursor, line height and
-// character width measured, scroll ranges brought up to date. Null on failure.
+// record with the stock system fixed font, the arrow cursor, scroll ranges
+// brought up to date, line height and character width measured (a window's
+// when first needed). Null on failure.
 OutputWindow* lookupWindow(uint16_t hwnd);
+// Measures a window's line height and character width if still due.
+void ensureMetrics(OutputWindow& w);
 
 // A device context for one operation: the printer's information context for
 // the printer page (kept afterwards), else the window's own (released at the

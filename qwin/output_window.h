@@ -50,6 +50,9 @@ struct OutputWindow {
   int16_t sizeState = 0;      // size type of the last WM_SIZE; 1 = minimised
   int16_t timerInterval = 0;  // milliseconds; 0 = no timer
   int32_t invertedLine = -1;  // y of the text line drawn inverted; -1 = none
+  // lineHeight and charWidth are still to be measured with a new context's
+  // font (ensureMetrics); a FONT measures them at once.
+  bool metricsDue = false;
 
   bool isPrinterPage() const { return hwnd == kPrinterPage; }
   bool textMode() const { return mapMode == corvane::win::MM_TEXT; }

@@ -110,9 +110,10 @@ void getScroll(uint16_t hwnd, int16_t* horizontal, int16_t* vertical) {
 
 int16_t screenData(uint16_t hwnd, int16_t dx, int16_t dy, int16_t* rows, int32_t* line,
                    int16_t* columns) {
-  const OutputWindow* w = lookupWindow(hwnd);
+  OutputWindow* w = lookupWindow(hwnd);
   if (!w) return 0;
   if (!rows && !line && !columns) return 1;
+  ensureMetrics(*w);
   const Point at = convert(w->hwnd, {w->hPos + dx, w->vPos + dy}, 2);
   Rect client;
   getClientRect(w->hwnd, &client);

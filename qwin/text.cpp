@@ -43,6 +43,7 @@ void textOutput(uint16_t hwnd, const char* text, bool record) {
   if (!text || !*text) return;
   OutputWindow* w = lookupWindow(hwnd);
   if (!w) return;
+  ensureMetrics(*w);
   int n = textLength(text);
   // Only one final line feed asks for a new line; anything else is drawn.
   const bool lineFeed = text[n - 1] == '\n';
@@ -84,6 +85,7 @@ void textOutput(uint16_t hwnd, const char* text, bool record) {
 int16_t locate(uint16_t hwnd, int16_t column, int16_t row) {
   OutputWindow* w = lookupWindow(hwnd);
   if (!w) return 0;
+  ensureMetrics(*w);
   const int r = w->textMode() ? row : -row;
   w->curX = w16(column * w->charWidth);
   w->curY = w16(r * w->lineHeight);
@@ -93,6 +95,7 @@ int16_t locate(uint16_t hwnd, int16_t column, int16_t row) {
 int16_t invertLine(uint16_t hwnd, int32_t line, const char* text) {
   OutputWindow* w = lookupWindow(hwnd);
   if (!w) return 0;
+  ensureMetrics(*w);
   w->invertedLine = static_cast<int32_t>(static_cast<int64_t>(line) * w->lineHeight);
   textOutput(w->hwnd, text, false);
   return 0;
@@ -101,6 +104,7 @@ int16_t invertLine(uint16_t hwnd, int32_t line, const char* text) {
 int16_t updateTextLine(uint16_t hwnd, int16_t line, const char* text) {
   OutputWindow* w = lookupWindow(hwnd);
   if (!w || !text) return 0;
+  ensureMetrics(*w);
   const int16_t y = w16(line * w->lineHeight);
   const int n = textLength(text);
   int changed = 0;

@@ -20,17 +20,27 @@ namespace {
 
 constexpr const char* kClassName = "qWindow";
 
+// Measured with the context's default font, as a new context comes.
+void measureDefaultFont(OutputWindow& w) {
+  WindowDC dc(w.hwnd);
+  TextMetric tm;
+  if (dc && getTextMetrics(dc.get(), &tm)) {
+    w.lineHeight = pageY(w, tm.height + tm.externalLeading);
+    w.charWidth = pageX(w, tm.aveCharWidth);
+  }
+}
+
 void initialise(OutputWindow& w) {
   w.font = getStockObject(SYSTEM_FIXED_FONT);
   w.cursor = loadCursor(0, IDC_ARROW);
-  {
-    // Measured with the context's default font, as a new context comes.
-    WindowDC dc(w.hwnd);
-    TextMetric tm;
-    if (dc && getTextMetrics(dc.get(), &tm)) {
-      w.lineHeight = pageY(w, tm.height + tm.externalLeading);
-      w.charWidth = pageX(w, tm.aveCharWidth);
-    }
+  // A window's context measures the same whenever it is made, and most
+  // programs set a font before they need the measures: a window takes them
+  // when first needed and loads no font before. The printer page's context
+  // depends on the printer of the moment: it is measured now.
+  if (w.isPrinterPage()) {
+    measureDefaultFont(w);
+  } else {
+    w.metricsDue = true;
   }
   updateScrollRanges(w, false);
 }
@@ -120,6 +130,12 @@ void resetLibrary() {
   deletePrinterIC();
   if (l.classRegistered) unregisterClass(kClassName, l.instance);
   l = Library{};
+}
+
+void ensureMetrics(OutputWindow& w) {
+  if (!w.metricsDue) return;
+  w.metricsDue = false;
+  measureDefaultFont(w);
 }
 
 OutputWindow* lookupWindow(uint16_t hwnd) {
