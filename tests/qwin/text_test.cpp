@@ -1,6 +1,7 @@
 // Text output and its records, positions and extents; the cursor; the
 // in-place line operations; clearing; the window table through the exports.
 #include <algorithm>
+#include <functional>
 
 #include "tests/qwin/qwin_fixture.h"
 
@@ -215,6 +216,43 @@ TEST_F(TextTest, CreatedWindowPaintsSizesAndScrollsItself) {
   // Destroying it gives the slot back.
   destroyWindow(created);
   EXPECT_EQ(lib().windows.slot(2).hwnd, 0);
+}
+
+TEST_F(TextTest, ANewWindowMeasuresItsLinesWithANewContextsFont) {
+  // Until a FONT, lines and cells take the measures of a new context's
+  // default font, whichever call needs them first.
+  const Hdc probe = getDC(hwnd);
+  TextMetric tm;
+  ASSERT_TRUE(getTextMetrics(probe, &tm));
+  releaseDC(hwnd, probe);
+  const int line = tm.height + tm.externalLeading, cell = tm.aveCharWidth;
+  ASSERT_NE(cell, 8) << "the default font differs from the window's own";
+  const auto current = [] { return lib().windows.current(); };
+  struct Case {
+    const char* what;
+    std::function<int()> measure;
+    int want;
+  } cases[] = {
+      {"LOCATE", [&] { QLOCATE(0, 3, 2); return current()->curX + 100 * current()->curY; }, 3 * cell + 200 * line},
+      {"a line feed", [&] { QWINPRINT(0, "\n"); return int{current()->curY}; }, line},
+      {"text and a line feed", [&] { QWINPRINT(0, "ab\n"); return int{current()->curY}; }, line},
+      {"the screen's columns", [&] {
+         int16_t columns = 0;
+         QGETSCREENDATA(0, 0, 0, nullptr, nullptr, &columns);
+         Rect client;
+         getClientRect(current()->hwnd, &client);
+         return columns - client.width() / cell;
+       }, 0},
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(QCREATEWINDOW(programInstance(), 0, 0, 160, 120), 3) << k.what;
+    const Hwnd created = lib().windows.slot(2).hwnd;
+    EXPECT_EQ(k.measure(), k.want) << k.what;
+    QFONT(created, 0, 0, 400, 0, 6);
+    QLOCATE(created, 1, 1);
+    EXPECT_EQ(rec(created).curX, 8) << k.what << ": a FONT measures its own";
+    destroyWindow(created);
+  }
 }
 
 TEST_F(TextTest, CreateFormNeedsAFreeSlot) {
