@@ -11,6 +11,51 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586476925;
 constexpr QRgb kRgbMask = 0x00FFFFFF;
 
+// QRect::contains, inline: the inner loops ask it for every pixel.
+inline bool inRect(const QRect& r, int x, int y) {
+  return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+}
+
+// Writes one pixel at image coordinates (ix, iy), which the clip holds.
+inline void write(Surface& s, int ix, int iy, QRgb color, int rop2) {
+  QRgb* line = s.line(iy);
+  const QRgb c = s.mono ? monoOf(color) : color;
+  const QRgb v = rop2 == 13 ? (0xFF000000u | c) : applyRop2(rop2, line[ix], c);
+  line[ix] = s.mono ? monoOf(v) : v;
+}
+
+// plot() for the inner loops of this file.
+inline void put(Surface& s, int x, int y, QRgb color, int rop2) {
+  const int ix = x + s.origin.x(), iy = y + s.origin.y();
+  for (const QRect& r : s.clip) {
+    if (inRect(r, ix, iy)) {
+      write(s, ix, iy, color, rop2);
+      return;
+    }
+  }
+}
+
+// The colour of a solid brush, else brushPixel's answer.
+inline bool brushAt(const BrushSpec& b, const PaintState& p, int x, int y, QRgb* out) {
+  if (b.type == BrushSpec::Solid) {
+    *out = b.color;
+    return true;
+  }
+  return brushPixel(b, p, x, y, out);
+}
+
+// Calls f(x, ix) for the device pixels x of [from, to] on row y that the clip
+// holds (ix: the image column); each once, whatever the order of the rects.
+template <class F>
+void forClipped(const Surface& s, int y, int from, int to, F f) {
+  const int ox = s.origin.x(), iy = y + s.origin.y();
+  for (const QRect& r : s.clip) {
+    if (iy < r.top() || iy > r.bottom()) continue;
+    const int a = std::max(from, r.left() - ox), b = std::min(to, r.right() - ox);
+    for (int x = a; x <= b; ++x) f(x, x + ox, iy);
+  }
+}
+
 // A set of device pixels inside a box; pixels outside the box are dropped.
 class Mask {
  public:
@@ -18,9 +63,9 @@ class Mask {
     if (!box_.isEmpty()) bits_.assign(static_cast<size_t>(box_.width()) * box_.height(), 0);
   }
   void set(int x, int y) {
-    if (box_.contains(x, y)) bits_[index(x, y)] = 1;
+    if (inRect(box_, x, y)) bits_[index(x, y)] = 1;
   }
-  bool test(int x, int y) const { return box_.contains(x, y) && bits_[index(x, y)] != 0; }
+  bool test(int x, int y) const { return inRect(box_, x, y) && bits_[index(x, y)] != 0; }
   template <class F>
   void forEach(F f) const {
     if (box_.isEmpty()) return;
@@ -102,9 +147,9 @@ bool solidPen(const PenSpec& pen) { return pen.width > 1 || dashesOf(pen.style) 
 void penPixel(Surface& s, const PaintState& p, const PenSpec& pen, DashWalker& dashes, int x,
               int y) {
   if (dashes.next()) {
-    plot(s, x, y, pen.color, p.rop2);
+    put(s, x, y, pen.color, p.rop2);
   } else if (p.opaque) {
-    plot(s, x, y, p.bk, p.rop2);
+    put(s, x, y, p.bk, p.rop2);
   }
 }
 
@@ -146,7 +191,7 @@ void stamp(Mask& m, int x, int y, int width) {
 }
 
 void plotMask(Surface& s, const Mask& m, QRgb color, int rop2) {
-  m.forEach([&](int x, int y) { plot(s, x, y, color, rop2); });
+  m.forEach([&](int x, int y) { put(s, x, y, color, rop2); });
 }
 
 // Row spans of the ellipse inscribed in [l, r) x [t, b): pixel centres on
@@ -155,11 +200,6 @@ struct EllipseSpans {
   double cx, cy, a, b;
   int top;
   std::vector<std::pair<int, int>> rows;  // inclusive x range; first > second = empty
-  bool in(int x, int y) const {
-    int i = y - top;
-    if (i < 0 || i >= static_cast<int>(rows.size())) return false;
-    return x >= rows[static_cast<size_t>(i)].first && x <= rows[static_cast<size_t>(i)].second;
-  }
   bool rowEmpty(int y) const {
     int i = y - top;
     return i < 0 || i >= static_cast<int>(rows.size()) ||
@@ -188,11 +228,6 @@ EllipseSpans ellipseSpans(int l, int t, int r, int b) {
     e.rows.emplace_back(xl, xr);
   }
   return e;
-}
-
-bool onBoundary(const EllipseSpans& e, int x, int y) {
-  return e.in(x, y) &&
-         (!e.in(x - 1, y) || !e.in(x + 1, y) || !e.in(x, y - 1) || !e.in(x, y + 1));
 }
 
 double angleOf(double dx, double dy) {  // counter-clockwise on the screen
@@ -273,8 +308,8 @@ bool brushPixel(const BrushSpec& b, const PaintState& p, int x, int y, QRgb* out
       *out = b.color;
       return true;
     case BrushSpec::Hatch: {
-      const int u = ((x - p.brushOrg.x()) % 8 + 8) % 8;
-      const int v = ((y - p.brushOrg.y()) % 8 + 8) % 8;
+      const int u = (x - p.brushOrg.x()) & 7;  // the residue modulo 8, also below 0
+      const int v = (y - p.brushOrg.y()) & 7;
       bool hit = false;
       switch (b.hatch) {
         case 0: hit = v == 0; break;                       // HS_HORIZONTAL
@@ -349,22 +384,12 @@ QRgb monoOf(QRgb c) {
   return lum >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
 }
 
-void plot(Surface& s, int x, int y, QRgb color, int rop2) {
-  const int ix = x + s.origin.x(), iy = y + s.origin.y();
-  for (const QRect& r : s.clip) {
-    if (!r.contains(ix, iy)) continue;
-    QRgb* line = s.line(iy);
-    QRgb c = s.mono ? monoOf(color) : color;
-    QRgb v = rop2 == 13 ? (0xFF000000u | c) : applyRop2(rop2, line[ix], c);
-    line[ix] = s.mono ? monoOf(v) : v;
-    return;
-  }
-}
+void plot(Surface& s, int x, int y, QRgb color, int rop2) { put(s, x, y, color, rop2); }
 
 bool readPixel(const Surface& s, int x, int y, QRgb* out) {
   const int ix = x + s.origin.x(), iy = y + s.origin.y();
   for (const QRect& r : s.clip) {
-    if (r.contains(ix, iy)) {
+    if (inRect(r, ix, iy)) {
       *out = reinterpret_cast<const QRgb*>(s.image->constScanLine(iy))[ix];
       return true;
     }
@@ -403,10 +428,10 @@ void fillBox(Surface& s, const PaintState& p, const BrushSpec& brush, int left, 
   const int y0 = std::max(top, vis.top()), y1 = std::min(bottom - 1, vis.bottom());
   const int x0 = std::max(left, vis.left()), x1 = std::min(right - 1, vis.right());
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
+    forClipped(s, y, x0, x1, [&](int x, int ix, int iy) {
       QRgb c;
-      if (brushPixel(brush, p, x, y, &c)) plot(s, x, y, c, rop2);
-    }
+      if (brushAt(brush, p, x, y, &c)) write(s, ix, iy, c, rop2);
+    });
   }
 }
 
@@ -458,10 +483,10 @@ void drawRectangle(Surface& s, const PaintState& p, const PenSpec& pen, const Br
   }
   const QRect vis = visibleDevice(s, 0);
   for (int y = std::max(top + 1, vis.top()); y <= std::min(b - 1, vis.bottom()); ++y) {
-    for (int x = std::max(left + 1, vis.left()); x <= std::min(r - 1, vis.right()); ++x) {
+    forClipped(s, y, std::max(left + 1, vis.left()), std::min(r - 1, vis.right()), [&](int x, int ix, int iy) {
       QRgb c;
-      if (!m.test(x, y) && brushPixel(brush, p, x, y, &c)) plot(s, x, y, c, p.rop2);
-    }
+      if (!m.test(x, y) && brushAt(brush, p, x, y, &c)) write(s, ix, iy, c, p.rop2);
+    });
   }
   plotMask(s, m, pen.color, p.rop2);
 }
@@ -480,18 +505,21 @@ void drawArcShape(Surface& s, const PaintState& p, const PenSpec& pen, const Bru
   auto inSweep = [&](int x, int y) { return full || wedge.contains(x + 0.5, y + 0.5); };
 
   const bool drawPen = pen.style != 5;
+  // Only a styled pen walks the path in order; every other pen sets pixels.
+  const bool ordered = drawPen && pen.width <= 1 && !solidPen(pen);
   const QRect vis = visibleDevice(s, std::max(1, pen.width));
   // The pen's path: the boundary pixels inside the sweep, ordered from the
-  // start radial, then (for a pie) the two radii.
+  // start radial, then (for a pie) the two radii. A pixel is on the boundary
+  // unless its four neighbours are all inside: those of a row lie in
+  // [inner.first, inner.second].
   struct PathPixel {
     double key;
     int x, y;
   };
   std::vector<PathPixel> path;
+  std::vector<std::pair<int, int>> inner(static_cast<size_t>(bottom - top));
   for (int y = top; y < bottom; ++y) {
     const auto& row = e.rows[static_cast<size_t>(y - top)];
-    if (row.first > row.second) continue;
-    // Pixels whose four neighbours are all inside are not on the boundary.
     int innerL = row.second + 1, innerR = row.second;
     if (!e.rowEmpty(y - 1) && !e.rowEmpty(y + 1)) {
       const auto& up = e.rows[static_cast<size_t>(y - 1 - top)];
@@ -499,19 +527,23 @@ void drawArcShape(Surface& s, const PaintState& p, const PenSpec& pen, const Bru
       innerL = std::max({row.first + 1, up.first, down.first});
       innerR = std::min({row.second - 1, up.second, down.second});
     }
+    inner[static_cast<size_t>(y - top)] = {innerL, innerR};
+    if (row.first > row.second) continue;
     for (int x = row.first; x <= row.second; ++x) {
       if (x >= innerL && x <= innerR) {
         x = innerR;
         continue;
       }
       if (inSweep(x, y)) {
-        path.push_back({ccwFrom(a0, angleOf(x + 0.5 - e.cx, y + 0.5 - e.cy)), x, y});
+        path.push_back({ordered ? ccwFrom(a0, angleOf(x + 0.5 - e.cx, y + 0.5 - e.cy)) : 0.0, x, y});
       }
     }
   }
-  std::sort(path.begin(), path.end(), [](const PathPixel& l, const PathPixel& r) {
-    return l.key < r.key;
-  });
+  if (ordered) {
+    std::sort(path.begin(), path.end(), [](const PathPixel& l, const PathPixel& r) {
+      return l.key < r.key;
+    });
+  }
   const QRect box = shapeBox(s, left, top, right - 1, bottom - 1, std::max(1, pen.width));
   Mask penMask(box);
   std::vector<QPoint> radii;
@@ -537,12 +569,14 @@ void drawArcShape(Surface& s, const PaintState& p, const PenSpec& pen, const Bru
   if (kind != ArcKind::Arc && brush.type != BrushSpec::None) {
     for (int y = std::max(top, vis.top()); y <= std::min(bottom - 1, vis.bottom()); ++y) {
       const auto& row = e.rows[static_cast<size_t>(y - top)];
-      for (int x = std::max(row.first, vis.left()); x <= std::min(row.second, vis.right()); ++x) {
-        if (penMask.test(x, y) || (drawPen && onBoundary(e, x, y))) continue;
-        if (!inSweep(x, y)) continue;
-        QRgb c;
-        if (brushPixel(brush, p, x, y, &c)) plot(s, x, y, c, p.rop2);
-      }
+      const auto [innerL, innerR] = inner[static_cast<size_t>(y - top)];
+      forClipped(s, y, std::max(row.first, vis.left()), std::min(row.second, vis.right()),
+                 [&](int x, int ix, int iy) {
+                   if (drawPen && (x < innerL || x > innerR)) return;  // the pen's boundary
+                   if (penMask.test(x, y) || !inSweep(x, y)) return;
+                   QRgb c;
+                   if (brushAt(brush, p, x, y, &c)) write(s, ix, iy, c, p.rop2);
+                 });
     }
   }
   if (!drawPen) return;

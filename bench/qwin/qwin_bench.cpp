@@ -1,17 +1,22 @@
 // qwin's cost against bare QPainter: replaying a repaint list of 100 000
 // mixed records, and writing 100 000 lines of text with QWINPRINT, each
 // against the same primitives drawn straight with one QPainter on an image
-// of the window's size and format, measured in the same run. Each figure is
-// the median of several passes; the ratios are what the target (at most
-// 1.5) is about.
+// of the window's size and format, measured in the same run, on one
+// processor, in the thread's processor time. Passes
+// alternate between the two sides; each pass gives a ratio, and the median
+// ratio is what the targets (replay at most 1.2, text at most 1.5) are
+// about. The quartiles and range of the pass ratios show how noisy the
+// machine was.
 //
-//   qwin_bench [passes [count]]     (default 5 passes of 100 000)
+//   qwin_bench [passes [count]]              (default 9 passes of 100 000)
+//   qwin_bench --only replay|print [passes]  (qwin's side alone, for a profiler)
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <sched.h>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +27,6 @@
 #include "qwin/qwin.h"
 
 using namespace corvane::win;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -30,16 +34,40 @@ int kRecords = 100000;
 int kLines = 100000;
 constexpr int kWidth = 640, kHeight = 480;
 
-double median(std::vector<double> v) {
+double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+
+std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
+  return r;
 }
 
+void report(const char* what, const std::vector<double>& qwin, const std::vector<double>& bare,
+            double target) {
+  const std::vector<double> r = ratios(qwin, bare);
+  std::printf("  %-26s bare QPainter %8.1f ms   qwin %8.1f ms   ratio %.2f (target %.1f)\n", what,
+              median(bare), median(qwin), median(r), target);
+  std::printf("  %-26s pass ratios: quartiles %.2f - %.2f, range %.2f - %.2f\n", "", quantile(r, 0.25),
+              quantile(r, 0.75), quantile(r, 0.0), quantile(r, 1.0));
+}
+
+double cpuMillis() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+// The thread's processor time of f: a shared machine's other work does not
+// count, its cache misses do.
 template <class F>
 double millis(F f) {
-  const auto t = Clock::now();
+  const double t = cpuMillis();
   f();
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  return cpuMillis() - t;
 }
 
 LResult proc(Hwnd h, uint16_t message, WParam wParam, LParam lParam) {
@@ -168,8 +196,19 @@ std::vector<uint16_t> wordsOf(Hwnd h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  if (argc > 2) kRecords = kLines = std::max(10, std::atoi(argv[2]));
+  std::string only;
+  int arg = 1;
+  if (argc > 2 && std::string(argv[1]) == "--only") {
+    only = argv[2];
+    arg = 3;
+  }
+  const int passes = argc > arg ? std::max(1, std::atoi(argv[arg])) : (only.empty() ? 9 : 5);
+  if (argc > arg + 1) kRecords = kLines = std::max(10, std::atoi(argv[arg + 1]));
+  // Both sides on one processor.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof one, &one);
   if (!startup(argc, argv)) return 1;
   WndClass c;
   c.className = "QwinBench";
@@ -190,51 +229,63 @@ int main(int argc, char** argv) {
   QSIZE(h, SIZE_RESTORED, static_cast<uint32_t>(makeLong(client.width(), client.height())));
   const std::vector<uint16_t> words = wordsOf(h);
   std::vector<double> replayQwin, replayBare;
-  for (int p = 0; p < passes; ++p) {
-    replayQwin.push_back(millis([&] {
-      invalidateRect(h, nullptr, false);
-      QPAINT(h, 0, 1);
-    }));
-    reference.fill(Qt::white);
-    replayBare.push_back(millis([&] {
-      BarePainter bare(&reference);
-      bare.replay(words.data(), static_cast<uint32_t>(words.size()));
-    }));
+  if (only.empty() || only == "replay") {
+    for (int p = 0; p < passes; ++p) {
+      replayQwin.push_back(millis([&] {
+        invalidateRect(h, nullptr, false);
+        QPAINT(h, 0, 1);
+      }));
+      if (!only.empty()) continue;
+      reference.fill(Qt::white);
+      replayBare.push_back(millis([&] {
+        BarePainter bare(&reference);
+        bare.replay(words.data(), static_cast<uint32_t>(words.size()));
+      }));
+    }
   }
 
   // ---- Writing 100 000 lines ---------------------------------------------------------
   char line[80];
   std::vector<double> printQwin, printBare;
   const int rows = client.height() / 16;
-  for (int p = 0; p < passes; ++p) {
-    QCLEARWINDOW(h);
-    QFONT(h, 0, 0, 400, 0, 6);
-    printQwin.push_back(millis([&] {
-      for (int i = 0; i < kLines; ++i) {
-        if (i % rows == 0) QLOCATE(h, 0, 0);
-        std::snprintf(line, sizeof line, "Line %6d: the quick brown fox jumps over the dog\n", i);
-        QWINPRINT(h, line);
-      }
-    }));
-    reference.fill(Qt::white);
-    printBare.push_back(millis([&] {
-      BarePainter bare(&reference);
-      for (int i = 0; i < kLines; ++i) {
-        std::snprintf(line, sizeof line, "Line %6d: the quick brown fox jumps over the dog", i);
-        bare.text(0, (i % rows) * 16, line, 48);
-      }
-    }));
+  if (only.empty() || only == "print") {
+    for (int p = 0; p < passes; ++p) {
+      QCLEARWINDOW(h);
+      QFONT(h, 0, 0, 400, 0, 6);
+      printQwin.push_back(millis([&] {
+        for (int i = 0; i < kLines; ++i) {
+          if (i % rows == 0) QLOCATE(h, 0, 0);
+          std::snprintf(line, sizeof line, "Line %6d: the quick brown fox jumps over the dog\n", i);
+          QWINPRINT(h, line);
+        }
+      }));
+      if (!only.empty()) continue;
+      reference.fill(Qt::white);
+      printBare.push_back(millis([&] {
+        BarePainter bare(&reference);
+        for (int i = 0; i < kLines; ++i) {
+          std::snprintf(line, sizeof line, "Line %6d: the quick brown fox jumps over the dog", i);
+          bare.text(0, (i % rows) * 16, line, 48);
+        }
+      }));
+    }
   }
 
-  const double rq = median(replayQwin), rb = median(replayBare);
-  const double pq = median(printQwin), pb = median(printBare);
-  std::printf("qwin_bench (%d passes, medians)\n", passes);
-  std::printf("  replay %d records, bare QPainter (ref.)  %8.1f ms\n", kRecords, rb);
-  std::printf("  replay %d records, QPAINT               %8.1f ms  = %.2f x bare (target 1.5)\n", kRecords,
-              rq, rq / rb);
-  std::printf("  %d lines, bare QPainter (ref.)          %8.1f ms\n", kLines, pb);
-  std::printf("  %d lines, QWINPRINT                     %8.1f ms  = %.2f x bare (target 1.5)\n", kLines, pq,
-              pq / pb);
+  if (only.empty()) {
+    std::printf("qwin_bench (%d passes, alternating; medians)\n", passes);
+    char what[64];
+    std::snprintf(what, sizeof what, "replay of %d records", kRecords);
+    report(what, replayQwin, replayBare, 1.2);
+    std::snprintf(what, sizeof what, "%d lines of QWINPRINT", kLines);
+    report(what, printQwin, printBare, 1.5);
+  } else {
+    const std::vector<double>& t = only == "replay" ? replayQwin : printQwin;
+    if (t.empty()) {
+      std::fprintf(stderr, "qwin_bench: --only replay or --only print\n");
+      return 2;
+    }
+    std::printf("qwin_bench --only %s: %.1f ms (median of %d)\n", only.c_str(), median(t), passes);
+  }
   QDELETEWINDOW(h);
   destroyWindow(h);
   WEP(0);
