@@ -35,14 +35,41 @@ inline void put(Surface& s, int x, int y, QRgb color, int rop2) {
   }
 }
 
-// The colour of a solid brush, else brushPixel's answer.
-inline bool brushAt(const BrushSpec& b, const PaintState& p, int x, int y, QRgb* out) {
-  if (b.type == BrushSpec::Solid) {
-    *out = b.color;
-    return true;
+// A brush made ready for one primitive: brushPixel's answers, a hatch's
+// from a table of its 8 x 8 cell.
+class BrushCells {
+ public:
+  BrushCells(const BrushSpec& b, const PaintState& p) : b_(b), p_(p) {
+    if (b.type != BrushSpec::Hatch) return;
+    for (int v = 0; v < 8; ++v) {
+      for (int u = 0; u < 8; ++u) {
+        Cell& c = cells_[v * 8 + u];
+        c.draws = brushPixel(b, p, p.brushOrg.x() + u, p.brushOrg.y() + v, &c.colour);
+      }
+    }
   }
-  return brushPixel(b, p, x, y, out);
-}
+  bool at(int x, int y, QRgb* out) const {
+    switch (b_.type) {
+      case BrushSpec::None: return false;
+      case BrushSpec::Solid: *out = b_.color; return true;
+      case BrushSpec::Hatch: {
+        const Cell& c = cells_[((y - p_.brushOrg.y()) & 7) * 8 + ((x - p_.brushOrg.x()) & 7)];
+        *out = c.colour;
+        return c.draws;
+      }
+      default: return brushPixel(b_, p_, x, y, out);
+    }
+  }
+
+ private:
+  struct Cell {
+    bool draws = false;
+    QRgb colour = 0;
+  };
+  const BrushSpec& b_;
+  const PaintState& p_;
+  Cell cells_[64];
+};
 
 // Calls f(x, ix) for the device pixels x of [from, to] on row y that the clip
 // holds (ix: the image column); each once, whatever the order of the rects.
@@ -427,10 +454,11 @@ void fillBox(Surface& s, const PaintState& p, const BrushSpec& brush, int left, 
   const QRect vis = visibleDevice(s, 0);
   const int y0 = std::max(top, vis.top()), y1 = std::min(bottom - 1, vis.bottom());
   const int x0 = std::max(left, vis.left()), x1 = std::min(right - 1, vis.right());
+  const BrushCells cells(brush, p);
   for (int y = y0; y <= y1; ++y) {
     forClipped(s, y, x0, x1, [&](int x, int ix, int iy) {
       QRgb c;
-      if (brushAt(brush, p, x, y, &c)) write(s, ix, iy, c, rop2);
+      if (cells.at(x, y, &c)) write(s, ix, iy, c, rop2);
     });
   }
 }
@@ -482,10 +510,11 @@ void drawRectangle(Surface& s, const PaintState& p, const PenSpec& pen, const Br
     stamp(m, r, y, w);
   }
   const QRect vis = visibleDevice(s, 0);
+  const BrushCells cells(brush, p);
   for (int y = std::max(top + 1, vis.top()); y <= std::min(b - 1, vis.bottom()); ++y) {
     forClipped(s, y, std::max(left + 1, vis.left()), std::min(r - 1, vis.right()), [&](int x, int ix, int iy) {
       QRgb c;
-      if (!m.test(x, y) && brushAt(brush, p, x, y, &c)) write(s, ix, iy, c, p.rop2);
+      if (!m.test(x, y) && cells.at(x, y, &c)) write(s, ix, iy, c, p.rop2);
     });
   }
   plotMask(s, m, pen.color, p.rop2);
@@ -567,16 +596,20 @@ void drawArcShape(Surface& s, const PaintState& p, const PenSpec& pen, const Bru
   }
 
   if (kind != ArcKind::Arc && brush.type != BrushSpec::None) {
+    const BrushCells cells(brush, p);
     for (int y = std::max(top, vis.top()); y <= std::min(bottom - 1, vis.bottom()); ++y) {
       const auto& row = e.rows[static_cast<size_t>(y - top)];
-      const auto [innerL, innerR] = inner[static_cast<size_t>(y - top)];
-      forClipped(s, y, std::max(row.first, vis.left()), std::min(row.second, vis.right()),
-                 [&](int x, int ix, int iy) {
-                   if (drawPen && (x < innerL || x > innerR)) return;  // the pen's boundary
-                   if (penMask.test(x, y) || !inSweep(x, y)) return;
-                   QRgb c;
-                   if (brushAt(brush, p, x, y, &c)) write(s, ix, iy, c, p.rop2);
-                 });
+      int from = std::max(row.first, vis.left()), to = std::min(row.second, vis.right());
+      if (drawPen) {
+        // The boundary is the pen's.
+        from = std::max(from, inner[static_cast<size_t>(y - top)].first);
+        to = std::min(to, inner[static_cast<size_t>(y - top)].second);
+      }
+      forClipped(s, y, from, to, [&](int x, int ix, int iy) {
+        if (penMask.test(x, y) || !inSweep(x, y)) return;
+        QRgb c;
+        if (cells.at(x, y, &c)) write(s, ix, iy, c, p.rop2);
+      });
     }
   }
   if (!drawPen) return;
