@@ -13,6 +13,7 @@
 #include "platform/charset.h"
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
+#include "platform/print_paint.h"
 #include "platform/raster.h"
 
 namespace corvane::win::detail {
@@ -225,6 +226,11 @@ void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, i
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setClipRegion(clip);
+  drawTextWith(painter, font, x, y, run, color, background, bk);
+}
+
+void drawTextWith(QPainter& painter, const RealFont& font, int x, int y, const TextRun& run,
+                  QRgb color, const QRect* background, QRgb bk) {
   if (background) painter.fillRect(*background, QColor::fromRgb(bk));
   painter.setPen(QColor::fromRgb(color));
   const int baseline = y + font.ascent;
@@ -362,12 +368,7 @@ uint32_t doText(Hdc hdc, int x, int y, const char* text, int count, int tabCount
                                          dev.y});
     dc->st.cur.x = p.x;
   }
-  WindowRec* root = nullptr;
-  Surface s = surfaceOf(*dc, &root);
-  if (!s.image || s.clip.empty() || count == 0) return extent;
-  QRegion clip;
-  for (const QRect& r : s.clip) clip += r;
-  const QRect bk(left + s.origin.x(), top + s.origin.y(), width, f.height);
+  if (count == 0) return extent;
   // An expanded tab is white space, not the symbol of byte 9.
   std::string spaced;
   if (tabCount >= 0 && std::memchr(bytes, '\t', static_cast<size_t>(count))) {
@@ -376,6 +377,17 @@ uint32_t doText(Hdc hdc, int x, int y, const char* text, int count, int tabCount
     bytes = reinterpret_cast<const uint8_t*>(spaced.data());
   }
   TextRun run{bytes, count, xs.data()};
+  if (dc->type == DC::Type::Printer) {
+    const QRect box(left, top, width, f.height);
+    printText(*dc, f, left, top, run, dc->st.bkMode == OPAQUE ? &box : nullptr);
+    return extent;
+  }
+  WindowRec* root = nullptr;
+  Surface s = surfaceOf(*dc, &root);
+  if (!s.image || s.clip.empty()) return extent;
+  QRegion clip;
+  for (const QRect& r : s.clip) clip += r;
+  const QRect bk(left + s.origin.x(), top + s.origin.y(), width, f.height);
   drawText(*s.image, clip, f, left + s.origin.x(), top + s.origin.y(), run, toQrgb(dc->st.text),
            dc->st.bkMode == OPAQUE ? &bk : nullptr, toQrgb(dc->st.bk), s.mono);
   if (root) imageChanged(root, bk & s.bounds());
