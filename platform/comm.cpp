@@ -282,9 +282,10 @@ int setCommState(const Dcb& dcb) {
     d.clearError();
     return IE_BAUDRATE;
   }
-  const QSerialPort::StopBits stop = dcb.stopBits == TWOSTOPBITS    ? QSerialPort::TwoStop
-                                     : dcb.stopBits == ONE5STOPBITS ? QSerialPort::OneAndHalfStop
-                                                                    : QSerialPort::OneStop;
+  const QSerialPort::StopBits stop = dcb.stopBits == ONESTOPBIT ? QSerialPort::OneStop : QSerialPort::TwoStop;
+  // A terminal has one and a half stop bits only as what two stop bits
+  // give at five data bits.
+  if (dcb.stopBits == ONE5STOPBITS && dcb.byteSize != 5) return IE_DEFAULT;
   const bool xonXoff = dcb.fInX || dcb.fOutX;
   if (!d.setDataBits(static_cast<QSerialPort::DataBits>(dcb.byteSize)) || !d.setParity(qtParity(dcb.parity)) ||
       !d.setStopBits(stop) ||

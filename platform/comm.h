@@ -120,7 +120,9 @@ CORVANE_PLATFORM_API std::string commDevicePath(int port);
 // Returns the device id (0 and up) or IE_BADID, IE_OPEN, IE_HARDWARE.
 CORVANE_PLATFORM_API int openComm(const char* name, uint16_t inQueue, uint16_t outQueue);
 // Applies the control block to the port of dcb.id: 0, or IE_NOPEN,
-// IE_BAUDRATE, IE_BYTESIZE, IE_DEFAULT.
+// IE_BAUDRATE, IE_BYTESIZE, IE_DEFAULT (a setting the device refuses; one
+// and a half stop bits exist only with five data bits). A pseudo-terminal
+// takes only 8 data bits without parity.
 CORVANE_PLATFORM_API int setCommState(const Dcb& dcb);
 CORVANE_PLATFORM_API int getCommState(int id, Dcb* dcb);
 // Queue 0 discards the transmit queue, 1 the receive queue; 0 or IE_NOPEN.

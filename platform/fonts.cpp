@@ -226,11 +226,11 @@ void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, i
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setClipRegion(clip);
-  drawTextWith(painter, font, x, y, run, color, background, bk);
+  drawTextWith(painter, font, x, y, run, color, background, bk, false);
 }
 
 void drawTextWith(QPainter& painter, const RealFont& font, int x, int y, const TextRun& run,
-                  QRgb color, const QRect* background, QRgb bk) {
+                  QRgb color, const QRect* background, QRgb bk, bool spaces) {
   if (background) painter.fillRect(*background, QColor::fromRgb(bk));
   painter.setPen(QColor::fromRgb(color));
   const int baseline = y + font.ascent;
@@ -241,7 +241,7 @@ void drawTextWith(QPainter& painter, const RealFont& font, int x, int y, const T
   positions.reserve(run.count);
   for (int i = 0; i < run.count; ++i) {
     const char16_t g = font.glyph[run.bytes[i]];
-    if (g == u' ' || g == 0xA0) continue;
+    if ((g == u' ' && !spaces) || g == 0xA0) continue;
     glyphs.push_back(font.glyphIndex[run.bytes[i]]);
     positions.push_back(QPointF(x + run.xs[i], baseline));
   }

@@ -72,9 +72,11 @@ struct TextRun {
 };
 void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, int y,
               const TextRun& run, QRgb color, const QRect* background, QRgb bk, bool mono);
-// The same through any painter (a printer's), in its coordinates and clip.
+// The same through any painter (a printer's), in its coordinates and clip;
+// with `spaces` the blanks are drawn too (as glyphs that show nothing), so
+// that text read back from a printed file keeps them.
 void drawTextWith(QPainter& painter, const RealFont& font, int x, int y, const TextRun& run,
-                  QRgb color, const QRect* background, QRgb bk);
+                  QRgb color, const QRect* background, QRgb bk, bool spaces);
 
 void clearFontCache();
 

@@ -385,7 +385,7 @@ void printText(DC& dc, const RealFont& font, int x, int y, const TextRun& run,
     bk = monoOf(bk);
   }
   painter->save();
-  drawTextWith(*painter, font, x, y, run, text, background, bk);
+  drawTextWith(*painter, font, x, y, run, text, background, bk, true);
   painter->restore();
 }
 

@@ -38,6 +38,17 @@
   X(QDRAWBITMAP1, QwinDrawBitmap1Fn)        \
   X(QPAINT, QwinPaintFn)                    \
   X(DELPRINTERIC, QwinVoidFn)               \
+  /* Printing */                            \
+  X(QPRINT, QwinPrintPageFn)                \
+  X(QPRINTEDIT, QwinWindowFn)               \
+  X(QPRINTDLGPROC, QwinDlgProcFn)           \
+  X(QPRINTABORTPROC, QwinAbortProcFn)       \
+  /* Serial port */                         \
+  X(QOPENCOMM, QwinOpenCommFn)              \
+  X(QCLOSECOMM, QwinCommFn)                 \
+  X(QPOLLCOMM, QwinCommFn)                  \
+  X(QREADCOMM, QwinReadCommFn)              \
+  X(QWRITECOMM, QwinWriteCommFn)            \
   /* System services */                     \
   X(QANSIUPPER, QwinAnsiCaseFn)             \
   X(QANSILOWER, QwinAnsiCaseFn)             \

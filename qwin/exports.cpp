@@ -137,6 +137,35 @@ QWIN_API void DELPRINTERIC(void) {
   guarded([] { qwin::deletePrinterIC(); });
 }
 
+QWIN_API int16_t QPRINT(uint16_t owner) {
+  return guarded(int16_t{0}, [&] { return qwin::printPage(owner); });
+}
+QWIN_API void QPRINTEDIT(uint16_t edit) {
+  guarded([&] { qwin::printEdit(edit); });
+}
+QWIN_API int16_t QPRINTDLGPROC(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam) {
+  return guarded(int16_t{0}, [&] { return qwin::printDialogProc(hwnd, message, wParam, lParam); });
+}
+QWIN_API int16_t QPRINTABORTPROC(uint16_t hdc, int16_t code) {
+  return guarded(int16_t{1}, [&] { return qwin::printAbortProc(hdc, code); });
+}
+
+QWIN_API int16_t QOPENCOMM(uint16_t owner, const char* settings) {
+  return guarded(int16_t{42}, [&] { return qwin::openSerial(owner, settings); });
+}
+QWIN_API int16_t QCLOSECOMM(uint16_t) {
+  return guarded(int16_t{0}, [] { return qwin::closeSerial(); });
+}
+QWIN_API int16_t QPOLLCOMM(uint16_t) {
+  return guarded(int16_t{0}, [] { return qwin::pollSerial(); });
+}
+QWIN_API int16_t QREADCOMM(uint16_t, char* buffer) {
+  return guarded(int16_t{45}, [&] { return qwin::readSerial(buffer); });
+}
+QWIN_API int16_t QWRITECOMM(uint16_t, const char* data, int16_t count) {
+  return guarded(int16_t{48}, [&] { return qwin::writeSerial(data, count); });
+}
+
 // The conversions and the version allocate nothing.
 QWIN_API char* QANSIUPPER(char* text) { return qwin::ansiUpperInPlace(text); }
 QWIN_API char* QANSILOWER(char* text) { return qwin::ansiLowerInPlace(text); }

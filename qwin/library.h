@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "platform/comm.h"
 #include "platform/win.h"
 #include "qwin/output_window.h"
 
@@ -23,6 +24,22 @@ struct Library {
   int exponentX = 0, exponentY = 0;         // the printer's GETSCALINGFACTOR
   corvane::win::Hinstance instance = 0;
   bool classRegistered = false;
+
+  // The print job (printing.cpp), from its device context's creation to
+  // its deletion.
+  corvane::win::Hdc printerDC = 0;
+  corvane::win::Hwnd abortDialog = 0;     // the Stop dialog; 0 after Stop
+  corvane::win::Hwnd disabledWindow = 0;  // what the job disabled, to enable again
+  bool cancelled = false;                 // Stop was pressed
+  corvane::win::Rect band;
+
+  // The serial port (serial.cpp).
+  bool commOpen = false;
+  int commId = -1;
+  corvane::win::Dcb dcb;  // kept across opens
+  corvane::win::ComStat commStat;
+  uint16_t commError = 0;   // of the last failed read or write
+  uint16_t commEvents = 0;
 
   bool xorMode() const { return drawMode == corvane::win::R2_NOTXORPEN; }
 };
@@ -142,6 +159,28 @@ void oemToAnsiText(const char* source, char* destination);
 void ansiToOemText(const char* source, char* destination);
 
 // ---- Repaint (paint.cpp) --------------------------------------------------------------
-void paint(uint16_t hwnd, corvane::win::Hdc hdc, int16_t colourFlag);
+// Replays the window's repaint list (its first `words` words) on hdc, or
+// (0) paints the window.
+void paint(uint16_t hwnd, corvane::win::Hdc hdc, int16_t colourFlag, uint32_t words = UINT32_MAX);
+
+// ---- Printing (printing.cpp) -------------------------------------------------------------
+// The printer page as one page; 1 when it was printed (it is then emptied),
+// 0 when not (it stays as it was): a job runs already, no printer, the
+// printer failed or Stop was pressed.
+int16_t printPage(uint16_t owner);
+// The lines of an edit control, page by page.
+void printEdit(uint16_t edit);
+int16_t printDialogProc(uint16_t dialog, uint16_t message, uint16_t wParam, intptr_t lParam);
+// Lets the application's messages through while the job runs; 0 once Stop
+// was pressed.
+int16_t printAbortProc(uint16_t hdc, int16_t code);
+
+// ---- Serial port (serial.cpp) --------------------------------------------------------------
+int16_t openSerial(uint16_t owner, const char* settings);
+int16_t closeSerial();
+int16_t pollSerial();
+int16_t readSerial(char* buffer);
+int16_t writeSerial(const char* data, int16_t count);
+int16_t settingsDialogProc(uint16_t dialog, uint16_t message, uint16_t wParam, intptr_t lParam);
 
 }  // namespace qwin

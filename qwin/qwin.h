@@ -277,8 +277,90 @@ QWIN_API void QOEMTOANSI(const char* source, char* destination);
 QWIN_API void QANSITOOEM(const char* source, char* destination);
 QWIN_API uint32_t QGETVERSION(void);
 
-/* Dialogs, menus, the other system services and printing join the list
- * later. */
+/* ---- Printing -----------------------------------------------------------------
+ * The printer is the entry "device" of [windows] in win.ini:
+ * NAME,DRIVER[,PORT[,PAPER]] (fields after commas, blanks around them
+ * dropped; docs/platform.md). An entry without a driver, or longer than 255
+ * characters, is no printer. One job runs at a time: while one runs (its
+ * Stop dialog is open and its owner disabled) both print exports return
+ * at once. While a job runs, QPRINTABORTPROC dispatches the application's
+ * messages, so window procedures (and event handlers) can run meanwhile.
+ * QPRINT (owner): prints the printer page as one page: its repaint list as
+ *   it is when the job starts is replayed onto the printer band by band
+ *   (colours when the printer has them, else black on white or white on
+ *   black); text stays text and shapes become paths. Returns 1 when the
+ *   page was printed: what it printed is then taken off the page (what was
+ *   written into it while the job ran stays for the next page), and the
+ *   page is empty as after QCLEARWINDOW when nothing was. Returns 0 when
+ *   it was not printed, and the page stays as it was: a job runs already,
+ *   no printer is configured or it cannot be reached, the printer failed,
+ *   or Stop was pressed.
+ * QPRINTEDIT (edit): prints the lines of an edit control, up to 80
+ *   characters each, page after page in the printer's default font, and a
+ *   last page after them (so a control of exactly one page of lines gives
+ *   a second, empty page). The job disables the control's parent window.
+ * QPRINTDLGPROC (hwnd, message, wParam, lParam): the dialog procedure of
+ *   the Stop dialog (resource PRINTDLGBOX): WM_INITDIALOG captions it
+ *   "Printer" and greys its Close item; WM_COMMAND (Stop, Enter) cancels the
+ *   job, enables the window the job disabled and destroys the dialog.
+ *   Returns 1 for those two messages, 0 for others.
+ * QPRINTABORTPROC (hdc, code): dispatches the messages waiting (the Stop
+ *   dialog's through the dialog manager) until none is left or the job is
+ *   cancelled; returns 1 while the job goes on, 0 once it is cancelled.
+ */
+typedef int16_t (*QwinPrintPageFn)(uint16_t owner);
+typedef int16_t (*QwinDlgProcFn)(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam);
+typedef int16_t (*QwinAbortProcFn)(uint16_t hdc, int16_t code);
+
+QWIN_API int16_t QPRINT(uint16_t owner);
+QWIN_API void QPRINTEDIT(uint16_t edit);
+QWIN_API int16_t QPRINTDLGPROC(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam);
+QWIN_API int16_t QPRINTABORTPROC(uint16_t hdc, int16_t code);
+
+/* ---- Serial port -------------------------------------------------------------------
+ * One port at a time. Ports are COM1 to COM9: COM1 and COM2 are /dev/ttyS0
+ * and /dev/ttyS1 unless win.ini's [ports] section maps them
+ * (COM1=/dev/ttyUSB0); COM3 and up exist only when mapped. What arrives
+ * waits in the receive queue however long it gets; received NUL bytes are
+ * dropped. Result codes:
+ *   0 success; 40 QOPENCOMM while a port is open; 41 a settings text that
+ *   is refused (or longer than 59 characters), a port that does not exist,
+ *   or the settings dialog cancelled; 42 the port cannot be opened; 43 the
+ *   port does not take the settings (it is closed again); 44 reading or
+ *   writing while no port is open; 45 the device failed (only once what
+ *   arrived before has been read); 48 fewer bytes were taken than asked
+ *   (the transmit queue stayed full, or the device failed).
+ * QOPENCOMM (owner, settings): opens and configures the port from
+ *   "COMn:baud,parity,data,stop" (platform/comm.h: buildCommDCB; fields
+ *   not given keep the values of the last open, 9600,n,8,1 at first),
+ *   optionally followed by X (any case; XON/XOFF both ways, else RTS and DTR
+ *   kept asserted); a separator before the X goes with it. An empty or null
+ *   text shows the settings dialog (resource SETTINGSDLG) on the last
+ *   open's values first. The owner gets WM_COMMNOTIFY (0x44) when bytes
+ *   arrive into an empty receive queue.
+ * QCLOSECOMM (hwnd): lets what was written go out (waiting at most 5
+ *   seconds for the device), discards what arrived and closes the port.
+ *   Returns 0, also when no port is open.
+ * QPOLLCOMM (hwnd): 1 when a port is open and bytes wait in its receive
+ *   queue, else 0.
+ * QREADCOMM (hwnd, buffer): moves up to 255 waiting bytes into the buffer
+ *   (which holds 256 bytes) and ends them with a NUL; with nothing waiting
+ *   the buffer is left as it is and the result is 0.
+ * QWRITECOMM (hwnd, data, count): queues `count` bytes for sending.
+ * The hwnd arguments of all but QOPENCOMM are not used.
+ */
+typedef int16_t (*QwinOpenCommFn)(uint16_t owner, const char* settings);
+typedef int16_t (*QwinCommFn)(uint16_t hwnd);
+typedef int16_t (*QwinReadCommFn)(uint16_t hwnd, char* buffer);
+typedef int16_t (*QwinWriteCommFn)(uint16_t hwnd, const char* data, int16_t count);
+
+QWIN_API int16_t QOPENCOMM(uint16_t owner, const char* settings);
+QWIN_API int16_t QCLOSECOMM(uint16_t hwnd);
+QWIN_API int16_t QPOLLCOMM(uint16_t hwnd);
+QWIN_API int16_t QREADCOMM(uint16_t hwnd, char* buffer);
+QWIN_API int16_t QWRITECOMM(uint16_t hwnd, const char* data, int16_t count);
+
+/* Dialogs, menus and the other system services join the list later. */
 
 #ifdef __cplusplus
 }

@@ -4,12 +4,13 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 namespace corvane::testing {
 
-PdfProbe::PdfProbe(const std::string& path) {
+PdfProbe::PdfProbe(const std::string& path) : path_(path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -29,9 +30,17 @@ QSizeF PdfProbe::pageSize(int page) const {
 }
 
 std::string PdfProbe::text(int page) const {
-  if (!document_) return {};
-  auto p = document_->page(page);
-  return p ? p->text(QRectF()).toStdString() : std::string();
+  // pdftotext, as a user would read the file.
+  const std::string command = "pdftotext -q -f " + std::to_string(page + 1) + " -l " +
+                              std::to_string(page + 1) + " '" + path_ + "' -";
+  std::string out;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+    ::pclose(pipe);
+  }
+  return out;
 }
 
 std::vector<std::pair<std::string, bool>> PdfProbe::fonts() const {

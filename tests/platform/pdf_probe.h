@@ -25,7 +25,7 @@ class PdfProbe {
   int pages() const;
   // The paper of a page in points (1/72 inch).
   QSizeF pageSize(int page = 0) const;
-  // The text of a page, lines as poppler finds them.
+  // The text of a page as pdftotext reads it.
   std::string text(int page = 0) const;
   // The fonts the file uses, and whether each is embedded.
   std::vector<std::pair<std::string, bool>> fonts() const;
@@ -38,6 +38,7 @@ class PdfProbe {
   int images() const;
 
  private:
+  std::string path_;
   std::string raw_;
   std::unique_ptr<Poppler::Document> document_;
 };
