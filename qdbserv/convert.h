@@ -1,8 +1,7 @@
 // Conversions between program text and the forms of the files: numeric field
 // text (right-aligned, fixed width), 8-byte numeric keys (little-endian
 // doubles) and date keys (Julian day numbers as doubles).
-#ifndef QDBSERV_CONVERT_H
-#define QDBSERV_CONVERT_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -43,5 +42,3 @@ inline constexpr double kFirstDateKey = 2415021;  // 1900-01-01
 inline constexpr double kLastDateKey = 5373484;   // 9999-12-31
 
 }  // namespace qdb
-
-#endif  // QDBSERV_CONVERT_H

@@ -3,8 +3,7 @@
 //
 // Handles name slots: tables 1..10, indexes 257..266, so that a handle of one
 // kind is never taken for the other.
-#ifndef QDBSERV_DATABASE_H
-#define QDBSERV_DATABASE_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -50,5 +49,3 @@ class Database {
 };
 
 }  // namespace qdb
-
-#endif  // QDBSERV_DATABASE_H

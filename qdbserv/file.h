@@ -2,8 +2,7 @@
 // engine only positions, reads, writes, asks for the size and closes; tests
 // substitute a FileSystem that keeps files in memory and injects failures and
 // short transfers.
-#ifndef QDBSERV_FILE_H
-#define QDBSERV_FILE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -44,5 +43,3 @@ class FileSystem {
 FileSystem& systemFileSystem();
 
 }  // namespace qdb
-
-#endif  // QDBSERV_FILE_H

@@ -77,8 +77,7 @@
 // the last child, and every entry carries the largest key of its subtree.
 // Interior entries carry no record number: other tools read an interior
 // entry with a record number as a key of its own.
-#ifndef QDBSERV_FORMAT_H
-#define QDBSERV_FORMAT_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -176,5 +175,3 @@ inline void putDouble(uint8_t* p, double d) {
 }
 
 }  // namespace qdb
-
-#endif  // QDBSERV_FORMAT_H

@@ -18,8 +18,7 @@
 // A corrupt file gives failure results: page numbers outside the file, counts
 // that do not fit a page and paths deeper than 32 levels (cycles) are
 // refused.
-#ifndef QDBSERV_INDEX_H
-#define QDBSERV_INDEX_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -122,5 +121,3 @@ class Index {
 };
 
 }  // namespace qdb
-
-#endif  // QDBSERV_INDEX_H

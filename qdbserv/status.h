@@ -1,8 +1,7 @@
 // Status: the outcome of an engine operation, a result code with the extended
 // code of the step that failed. The engine passes Status values around; only
 // the exports turn them into the packed 32-bit result.
-#ifndef QDBSERV_STATUS_H
-#define QDBSERV_STATUS_H
+#pragma once
 
 #include <cstdint>
 
@@ -37,5 +36,3 @@ class Status {
 };
 
 }  // namespace qdb
-
-#endif  // QDBSERV_STATUS_H

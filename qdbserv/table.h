@@ -12,8 +12,7 @@
 //
 // Every move out of a state with held records writes them first (flush). A
 // failed flush discards the held records and reports result 4.
-#ifndef QDBSERV_TABLE_H
-#define QDBSERV_TABLE_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -101,5 +100,3 @@ class Table {
 void todayForHeader(uint8_t* year, uint8_t* month, uint8_t* day);
 
 }  // namespace qdb
-
-#endif  // QDBSERV_TABLE_H

@@ -111,6 +111,7 @@ void StandardLibrary::callFunction(MachineState& m, PcodeInstruction ins) {
 
 void StandardLibrary::runStarting(MachineState&) {
   state_->files.resetForRun();
+  state_->database.closeAll();
   state_->usingFormat.clear();
   state_->recordNumber = 0;
 }
@@ -125,6 +126,12 @@ void StandardLibrary::flushFiles() {
   state_->files.flushFiles();
 }
 
-bool StandardLibrary::closeFiles() { return state_->files.closeFiles(); }
+bool StandardLibrary::closeFiles() {
+  const bool files = state_->files.closeFiles();
+  const bool tables = state_->database.closeAll();
+  return files && tables;
+}
+
+bool StandardLibrary::closeDatabases() { return state_->database.closeAll(); }
 
 }  // namespace corvane::runtime

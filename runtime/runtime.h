@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/database.h"
 #include "runtime/file_table.h"
 #include "runtime/host.h"
 #include "runtime/procedures.h"
@@ -30,6 +31,13 @@ enum ErrorValue : uint16_t {
   kDirectoryFailed = 6,  // CHDIR, and GETDIR of a path longer than 255 characters
   kWriteFailed = 7,      // writing to a file failed (disk full, no permission ...)
   kEraseRenameFailed = 10,
+  // The database statements: 20 a channel outside 1..4, and 20 + the
+  // engine's result (qdbserv/qdbserv.h) for its failures.
+  kDbBadChannel = 20,
+  kDbFailure = 21,         // also a closed channel
+  kDbGreaterKey = 28,      // DBFIND: no equal key, the next greater one read
+  kDbRecordMismatch = 32,  // the record type does not make or match the table
+  kDbIntegerClamped = 33,  // DBFIND: a number did not fit its Integer field
 };
 
 // Everything the procedures keep between calls.
@@ -45,6 +53,8 @@ struct RuntimeState {
   std::string usingFormat;
   // GET/PUT: the record number of variant 4, kept for the next GET or PUT.
   int16_t recordNumber = 0;
+  // The database channels and their engine.
+  DatabaseState database;
 };
 
 // One PRO or FUN being carried out.
@@ -95,7 +105,7 @@ std::span<const FunctionEntry> numericFunctions();     // functions.cpp
 std::span<const ProcedureEntry> systemProcedures();    // system.cpp: files by name, EXEC, ...
 std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: END; window statements later
 std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: MESSAGEBOX; dialogs later
-std::span<const ProcedureEntry> databaseProcedures();  // database.cpp (later)
+std::span<const ProcedureEntry> databaseProcedures();  // database.cpp: DBCREATE ... DBDELETE; FORM, DBBROWSE later
 std::span<const ProcedureEntry> serialProcedures();    // serial.cpp (later)
 std::span<const ProcedureEntry> ddeProcedures();       // dde.cpp (later)
 

@@ -193,9 +193,10 @@ bool Shell::input(MachineState& m, std::string_view prompt, std::string* text, i
 
 void Shell::requestClose() { postMessage(mainWindow_, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
-// Event -101: the program's close handler runs (once it has ever run);
-// true when the window may go.
+// Event -101: the database channels close, the program's close handler
+// runs (once it has ever run); true when the window may go.
 bool Shell::closeEvent(LParam parameter) {
+  library_->closeDatabases();
   if (hasRun_ && machine_) dispatchEvent(*machine_, kCloseEvent, static_cast<int32_t>(parameter));
   library_->flushFiles();
   return quitting_ || closeEndsProgram_;

@@ -144,5 +144,22 @@ TEST_F(LibraryTest, ARunStartClosesTheFilesOfTheLastRun) {
   EXPECT_EQ(openDescriptors(), before);
 }
 
+// Database channels a run leaves open are closed when the next run starts:
+// their table and index are complete on disk.
+TEST_F(LibraryTest, ARunStartClosesTheDatabaseChannelsOfTheLastRun) {
+  compile("RECTYPE T\nRECVAR K%\nENDREC\nRECORD T R\nDBCREATE \"" + folder.path("t") +
+          "\", T\nDBOPEN #1, \"" + folder.path("t") + "\"\nR.K% = 7\nDBWRITE #1, R\n");
+  const int before = openDescriptors();
+  run();
+  EXPECT_EQ(m->errorValue, 0);
+  EXPECT_EQ(openDescriptors(), before + 2);
+  library.runStarting(*m);
+  EXPECT_EQ(openDescriptors(), before);
+  const std::string table = folder.read("t.dbf");
+  ASSERT_GT(table.size(), 8u);
+  EXPECT_EQ(table[4], 1);  // the record count
+  EXPECT_EQ(table.substr(table.size() - 8), "      7\x1A");
+}
+
 }  // namespace
 }  // namespace corvane::runtime

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-namespace corvanedb {
+namespace corvane::tools::db {
 namespace {
 
 std::string besideProgram() {
@@ -70,4 +70,4 @@ bool loadLibrary(Library* lib, std::string* error) {
   return true;
 }
 
-}  // namespace corvanedb
+}  // namespace corvane::tools::db

@@ -1,13 +1,12 @@
 // Binding to the qdbserv shared library the way every caller binds it: load
 // it with RTLD_LOCAL, take its export table and nothing else.
-#ifndef TOOLS_CORVANE_DB_LIBRARY_H
-#define TOOLS_CORVANE_DB_LIBRARY_H
+#pragma once
 
 #include <string>
 
 #include "qdbserv/qdbserv.h"
 
-namespace corvanedb {
+namespace corvane::tools::db {
 
 struct Library {
   QdbICreatFn icreat = nullptr;
@@ -35,6 +34,4 @@ struct Library {
 // else from the system's library path. False with a message in `error`.
 bool loadLibrary(Library* lib, std::string* error);
 
-}  // namespace corvanedb
-
-#endif
+}  // namespace corvane::tools::db

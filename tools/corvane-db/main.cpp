@@ -15,7 +15,7 @@
 #include "tools/corvane-db/library.h"
 #include "tools/corvane-db/messages.h"
 
-namespace corvanedb {
+namespace corvane::tools::db {
 namespace {
 
 constexpr int kOk = 0;
@@ -766,6 +766,6 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
-}  // namespace corvanedb
+}  // namespace corvane::tools::db
 
-int main(int argc, char** argv) { return corvanedb::run(argc, argv); }
+int main(int argc, char** argv) { return corvane::tools::db::run(argc, argv); }

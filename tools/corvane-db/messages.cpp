@@ -2,7 +2,7 @@
 
 #include "qdbserv/qdbserv.h"
 
-namespace corvanedb {
+namespace corvane::tools::db {
 
 const char* resultText(uint16_t result) {
   switch (result) {
@@ -103,4 +103,4 @@ const char* extendedText(uint16_t x) {
   return nullptr;
 }
 
-}  // namespace corvanedb
+}  // namespace corvane::tools::db
