@@ -347,7 +347,11 @@ int closeComm(int id) {
     pause(2);
   }
   p->writable.reset();
-  d.clear(QSerialPort::AllDirections);
+  // Output is thrown away only when the device did not take it in time (a
+  // flush would also take back what a pseudo-terminal's reader has not
+  // read yet).
+  const bool drained = p->sending.empty() && kernelOutput(d) == 0;
+  d.clear(drained ? QSerialPort::Input : QSerialPort::AllDirections);
   d.close();
   ports()[static_cast<size_t>(id)].reset();
   return 0;

@@ -112,6 +112,7 @@ void StandardLibrary::callFunction(MachineState& m, PcodeInstruction ins) {
 void StandardLibrary::runStarting(MachineState&) {
   state_->files.resetForRun();
   state_->database.closeAll();
+  closeSerial();
   state_->usingFormat.clear();
   state_->recordNumber = 0;
 }
@@ -119,6 +120,19 @@ void StandardLibrary::runStarting(MachineState&) {
 void StandardLibrary::runEnded(MachineState&) {
   state_->files.endStatement();
   state_->files.flushFiles();
+  if (state_->serialOpen) state_->serialArmed = true;
+}
+
+bool StandardLibrary::pollSerial() {
+  RuntimeState& rt = *state_;
+  if (!rt.serialArmed || rt.qwin.pollComm(rt.host.mainWindow()) == 0) return false;
+  rt.serialArmed = false;
+  return true;
+}
+
+void StandardLibrary::closeSerial() {
+  // The statements' open flag stays: polling a closed port finds nothing.
+  state_->qwin.closeComm(state_->host.mainWindow());
 }
 
 void StandardLibrary::flushFiles() {

@@ -25,10 +25,22 @@ class StandardLibrary final : public RuntimeLibrary {
   uint16_t callProcedure(MachineState& m, PcodeInstruction ins) override;
   void callFunction(MachineState& m, PcodeInstruction ins) override;
   // A user's run starts: every file and database channel of the last run
-  // is closed, the two window entries and the USING format start afresh.
+  // is closed, and the serial port; the two window entries and the USING
+  // format start afresh.
   void runStarting(MachineState& m) override;
-  // Any run ended: the files' buffered data is written.
+  // Any run ended: the files' buffered data is written; while a program's
+  // serial port is open, its data event is armed again.
   void runEnded(MachineState& m) override;
+
+  // The serial-data event, asked after every message the interpreter's
+  // message processing dispatches: true when it was armed and bytes wait
+  // at the port; it is then disarmed, and the caller posts message 1154
+  // (event -400) to the main window.
+  bool pollSerial();
+  // Closes the serial port (a run starting, the main window closed, quit);
+  // the statements' open flag stays, so the next run end arms an event
+  // that a closed port never fires.
+  void closeSerial();
 
   // Writes what files still buffer (after an abandoned run, before waiting
   // for events).

@@ -26,6 +26,12 @@ namespace corvane::runtime {
   X(font, QFONT, QwinFontFn)                           \
   X(paint, QPAINT, QwinPaintFn)                        \
   X(deletePrinterIC, DELPRINTERIC, QwinVoidFn)         \
+  X(printPage, QPRINT, QwinPrintPageFn)                \
+  X(openComm, QOPENCOMM, QwinOpenCommFn)               \
+  X(closeComm, QCLOSECOMM, QwinCommFn)                 \
+  X(pollComm, QPOLLCOMM, QwinCommFn)                   \
+  X(readComm, QREADCOMM, QwinReadCommFn)               \
+  X(writeComm, QWRITECOMM, QwinWriteCommFn)            \
   X(wep, WEP, QwinWepFn)                               \
   X(ansiUpper, QANSIUPPER, QwinAnsiCaseFn)             \
   X(ansiLower, QANSILOWER, QwinAnsiCaseFn)             \

@@ -38,6 +38,8 @@ enum ErrorValue : uint16_t {
   kDbGreaterKey = 28,      // DBFIND: no equal key, the next greater one read
   kDbRecordMismatch = 32,  // the record type does not make or match the table
   kDbIntegerClamped = 33,  // DBFIND: a number did not fit its Integer field
+  // The serial statements leave qwin's result codes, 40 to 48.
+  kNotPrinted = 50,  // LPRINT's form feed: the page was not printed (it stays)
 };
 
 // Everything the procedures keep between calls.
@@ -55,6 +57,14 @@ struct RuntimeState {
   int16_t recordNumber = 0;
   // The database channels and their engine.
   DatabaseState database;
+  // The serial port (serial.cpp): open from a successful OPENCOMM to
+  // CLOSECOMM; while it is, the end of every run arms the data event, which
+  // the next poll that finds bytes waiting fires (and disarms).
+  bool serialOpen = false;
+  bool serialArmed = false;
+  // What READCOMM gives when nothing waits: the text the last READCOMM
+  // received since the port was opened.
+  std::string serialLastText;
 };
 
 // One PRO or FUN being carried out.

@@ -15,6 +15,7 @@ PdfProbe::PdfProbe(const std::string& path) : path_(path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   raw_ = bytes.str();
+  if (!in) return;  // no file: not ok, and poppler says nothing
   document_ = Poppler::Document::load(QString::fromStdString(path));
   if (document_ && document_->isLocked()) document_.reset();
 }
@@ -30,8 +31,8 @@ QSizeF PdfProbe::pageSize(int page) const {
 }
 
 std::string PdfProbe::text(int page) const {
-  // pdftotext, as a user would read the file.
-  const std::string command = "pdftotext -q -f " + std::to_string(page + 1) + " -l " +
+  // pdftotext, keeping the layout of the lines.
+  const std::string command = "pdftotext -q -layout -f " + std::to_string(page + 1) + " -l " +
                               std::to_string(page + 1) + " '" + path_ + "' -";
   std::string out;
   if (std::FILE* pipe = ::popen(command.c_str(), "r")) {

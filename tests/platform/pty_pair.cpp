@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/system.h"
 
@@ -54,7 +55,12 @@ std::string PtyPair::receive(size_t expected, int ms) const {
     if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 20))) <= 0) continue;
     char chunk[4096];
     const ssize_t n = ::read(master_, chunk, sizeof chunk);
-    if (n > 0) out.append(chunk, static_cast<size_t>(n));
+    if (n > 0) {
+      out.append(chunk, static_cast<size_t>(n));
+    } else {
+      // No one has the other side open (yet, or any more).
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   return out;
 }

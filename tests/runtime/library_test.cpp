@@ -35,6 +35,12 @@ QwinExports testQwin() {
   q.oemToAnsi = [](const char* s, char* d) { std::strcpy(d, s); };
   q.ansiToOem = q.oemToAnsi;
   q.getVersion = [] { return uint32_t{0x0A03}; };
+  q.printPage = [](uint16_t) { return int16_t{0}; };
+  q.openComm = [](uint16_t, const char*) { return int16_t{0}; };
+  q.closeComm = [](uint16_t) { return int16_t{0}; };
+  q.pollComm = [](uint16_t) { return int16_t{0}; };
+  q.readComm = [](uint16_t, char*) { return int16_t{0}; };
+  q.writeComm = [](uint16_t, const char*, int16_t) { return int16_t{0}; };
   return q;
 }
 

@@ -81,7 +81,7 @@ TEST(System, LaterStatementsTakeTheirArguments) {
       "ELLIPSE 1, 2, 3, 4 : STYLE 1, 2, 3 : FONT 1, 2, 3, 4, 5 : BITMAP \"b\" : MAPMODE 1 : CURSOR 2\n"
       "SIZE 1, 2, 3, 4 : SHOW 1, \"x\" : TIMER 0 : MOUSE B%, X1%, Y1% : MENU M$ : MENUITEM 1, 2, 3\n"
       "DLGITEM 1, T$ : DLGITEM 1, 2, 3, 4, \"t\" : CLIP GET \"c\" : FILES \"d\", \"f\", S$\n"
-      "OPENCOMM \"COM1\" : WRITECOMM \"w\" : READCOMM C$ : CLOSECOMM : INTERRUPT 33, R : EDITOR \"e\"\n"
+      "INTERRUPT 33, R : EDITOR \"e\"\n"
       "TRACE ON : TRACE X%, S$; 1.5 : TRACE OFF\n"
       "NEXT\n"
       "PRINT X%; S$; R.AX%; \"[\"; T$; C$; \"]\"\n");

@@ -1,0 +1,51 @@
+// LPRINT into a PDF printer, in programs run by `corvane run`: a form feed
+// prints the page (read back with pdftotext), and a page that cannot be
+// printed sets ERROR% to 50.
+#include <gtest/gtest.h>
+
+#include "tests/platform/pdf_probe.h"
+#include "tests/runtime/run_harness.h"
+
+namespace corvane::testing {
+namespace {
+
+TEST(Printing, AFormFeedPrintsThePage) {
+  RunFolder folder;
+  folder.write("win.ini", "[windows]\ndevice=Office,PDF," + folder.path("out.pdf") + ",Letter\n");
+  const Outcome o = folder.run(
+      "LPRINT \"alpha\"\n"
+      "LPRINT \"beta\", \"gamma\"\n"
+      "FOR I% = 1 TO 3\n"
+      "  LPRINT \"line\"; I%\n"
+      "NEXT\n"
+      "LPRINT CHR$(12);\n"
+      "PRINT ERROR%()\n"
+      "LPRINT \"page two\"\n"
+      "LPRINT CHR$(12) + \"the rest of a form feed is not printed\"\n"
+      "PRINT ERROR%()\n",
+      {}, {}, {{"CORVANE_CONFIG", folder.path()}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "0\n0\n");
+  PdfProbe first(folder.path("out.pdf"));
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first.pages(), 1);
+  EXPECT_NEAR(first.pageSize().width(), 612, 1) << "the paper of the device entry";
+  EXPECT_EQ(first.text(), "alpha\nbeta    gamma\nline1\nline2\nline3\n\f") << "in order, the zone kept";
+  PdfProbe second(folder.path("out-2.pdf"));
+  ASSERT_TRUE(second.ok()) << "the next job went to the next file";
+  EXPECT_NE(second.text().find("page two"), std::string::npos);
+  EXPECT_EQ(second.text().find("rest"), std::string::npos);
+}
+
+TEST(Printing, APageThatCannotBePrintedSetsTheErrorValue) {
+  RunFolder folder;
+  folder.write("win.ini", "[windows]\n");
+  const Outcome o = folder.run("LPRINT \"kept\"\nLPRINT CHR$(12);\nPRINT ERROR%()\n", {}, {},
+                               {{"CORVANE_CONFIG", folder.path()}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "50\n");
+  EXPECT_EQ(o.err, "");
+}
+
+}  // namespace
+}  // namespace corvane::testing
