@@ -25,8 +25,7 @@ class StandardLibrary final : public RuntimeLibrary {
   uint16_t callProcedure(MachineState& m, PcodeInstruction ins) override;
   void callFunction(MachineState& m, PcodeInstruction ins) override;
   // A user's run starts: every file and database channel of the last run
-  // is closed, and the serial port; the two window entries and the USING
-  // format start afresh.
+  // is closed, the two window entries and the USING format start afresh.
   void runStarting(MachineState& m) override;
   // Any run ended: the files' buffered data is written; while a program's
   // serial port is open, its data event is armed again.

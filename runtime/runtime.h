@@ -113,7 +113,7 @@ std::span<const ProcedureEntry> stringProcedures();    // strings.cpp: SET$, INS
 std::span<const FunctionEntry> stringFunctions();      // strings.cpp
 std::span<const FunctionEntry> numericFunctions();     // functions.cpp
 std::span<const ProcedureEntry> systemProcedures();    // system.cpp: files by name, EXEC, ...
-std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: END; window statements later
+std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: window and graphics, END
 std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: MESSAGEBOX; dialogs later
 std::span<const ProcedureEntry> databaseProcedures();  // database.cpp: DBCREATE ... DBDELETE; FORM, DBBROWSE later
 std::span<const ProcedureEntry> serialProcedures();    // serial.cpp (later)

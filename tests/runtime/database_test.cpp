@@ -367,11 +367,13 @@ TEST(Database, EmptyIndexesAndNumbersThatDoNotFitAnInteger) {
 // table and the index, also when a signal stops the program.
 TEST(Database, ChannelsCloseAtTheEndAtTheCloseEventAndOnSignals) {
   RunFolder folder;
-  // The channels close before the close handler runs.
-  Outcome o = folder.run(kAddresses + "END\n_CLOSE:\nDBWRITE #1, A : PRINT \"close\"; ERROR%()\n");
+  // The close handler runs while the channels are still open, so it can
+  // save its data; they close after it.
+  Outcome o = folder.run(kAddresses +
+                         "END\n_CLOSE:\nGOSUB ADD(\"Eve\", 50) : PRINT \"close\"; ERROR%()\n");
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out, "close21\n");
-  EXPECT_EQ(db(folder, "dump addr.dbf"), "Carl\t30\nAnn\t20\nDora\t40\n");
+  EXPECT_EQ(o.out, "close0\n");
+  EXPECT_EQ(db(folder, "dump addr.dbf"), "Carl\t30\nAnn\t20\nDora\t40\nEve\t50\n");
 
   pid_t pid = folder.start(
       "RECTYPE T\nRECVAR K%\nENDREC\nRECORD T R\nDBCREATE \"sig\", T\nDBOPEN #1, \"sig\"\n"

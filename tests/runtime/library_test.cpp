@@ -35,6 +35,25 @@ QwinExports testQwin() {
   q.oemToAnsi = [](const char* s, char* d) { std::strcpy(d, s); };
   q.ansiToOem = q.oemToAnsi;
   q.getVersion = [] { return uint32_t{0x0A03}; };
+  // The window statements' exports draw nothing here.
+  q.locate = [](uint16_t, int16_t, int16_t) { return int16_t{0}; };
+  q.style = [](uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { return int16_t{1}; };
+  q.font = [](uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { return int16_t{1}; };
+  q.getScroll = [](uint16_t, int16_t* h, int16_t* v) { *h = *v = 0; };
+  q.convert = [](uint16_t, int16_t*, int16_t* y, int16_t) { return *y; };
+  q.moveTo = q.lineTo = [](uint16_t, int16_t, int16_t) {};
+  q.rect = [](uint16_t, int16_t, int16_t) {};
+  q.arc = [](uint16_t, int16_t, int16_t, int16_t, int16_t) {};
+  q.pie = [](uint16_t, int16_t, int16_t, int16_t) {};
+  q.mapMode = [](uint16_t, int16_t mode) { return mode; };
+  q.drawBitmap = [](uint16_t, const char*) { return int16_t{0}; };
+  q.stopApp = [](uint16_t, const char*) { return int16_t{0}; };
+  q.setTimer = [](uint16_t, int16_t) {};
+  q.cursor = [](int16_t, uint16_t) {};
+  q.showWindow = [](uint16_t, int16_t) { return int16_t{0}; };
+  q.sizeWindow = [](uint16_t, int16_t, int16_t, int16_t, int16_t) { return int16_t{0}; };
+  q.programWindow = [](uint16_t, const char*) { return uint16_t{0}; };
+  q.background = [](uint16_t, int16_t) {};
   q.printPage = [](uint16_t) { return int16_t{0}; };
   q.openComm = [](uint16_t, const char*) { return int16_t{0}; };
   q.closeComm = [](uint16_t) { return int16_t{0}; };
@@ -45,7 +64,9 @@ QwinExports testQwin() {
 }
 
 struct TestHost : RuntimeHost {
+  CommandRouting routing;
   uint16_t mainWindow() const override { return 1; }
+  CommandRouting& commandRouting() override { return routing; }
   bool input(MachineState&, std::string_view, std::string* text, int) override {
     *text = "12";
     return true;
