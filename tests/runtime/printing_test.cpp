@@ -18,6 +18,8 @@ TEST(Printing, AFormFeedPrintsThePage) {
       "FOR I% = 1 TO 3\n"
       "  LPRINT \"line\"; I%\n"
       "NEXT\n"
+      "MOVETO 20, 200, 2\n"
+      "RECT 300, 100, 2\n"
       "LPRINT CHR$(12);\n"
       "PRINT ERROR%()\n"
       "LPRINT \"page two\"\n"
@@ -31,6 +33,8 @@ TEST(Printing, AFormFeedPrintsThePage) {
   EXPECT_EQ(first.pages(), 1);
   EXPECT_NEAR(first.pageSize().width(), 612, 1) << "the paper of the device entry";
   EXPECT_EQ(first.text(), "alpha\nbeta    gamma\nline1\nline2\nline3\n\f") << "in order, the zone kept";
+  EXPECT_NE(first.contents().find(" m\n"), std::string::npos) << "the rectangle is a path";
+  EXPECT_EQ(first.images(), 0);
   PdfProbe second(folder.path("out-2.pdf"));
   ASSERT_TRUE(second.ok()) << "the next job went to the next file";
   EXPECT_NE(second.text().find("page two"), std::string::npos);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/platform/pty_pair.h"
@@ -95,6 +97,57 @@ TEST(Serial, SettingsThatFailGiveTheirCodes) {
       "WRITECOMM \"\" : PRINT ERROR%()\n");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "41\n41\n42\n43\n0\n0\n");
+}
+
+// The data event: one handler run for each time bytes arrive, none while
+// nothing new waits (a handler that ran on old text would print it again).
+TEST(Serial, TheDataEventComesWithDataOnly) {
+  SerialRun serial;
+  std::thread device([&] {
+    serial.device.receive(5, 20000);  // "ready"
+    serial.device.send("one");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    serial.device.send("end");
+  });
+  const Outcome o = serial.run(
+      "OPENCOMM \"COM1:9600,n,8,1\"\n"
+      "WRITECOMM \"ready\"\n"
+      "_COMM:\n"
+      "READCOMM T$\n"
+      "PRINT \"event \"; T$\n"
+      "IF T$ = \"end\" THEN END\n");
+  device.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "event one\nevent end\n");
+}
+
+TEST(Serial, TheEchoExampleAnswersLineByLine) {
+  std::ifstream in(std::string(CORVANE_EXAMPLES) + "/serial_echo.bas", std::ios::binary);
+  std::ostringstream source;
+  source << in.rdbuf();
+  ASSERT_FALSE(source.str().empty());
+  SerialRun serial;
+  std::string heard;
+  std::thread device([&] {
+    auto exchange = [&](const std::string& line, size_t answer) {
+      serial.device.send(line);
+      heard += serial.device.receive(answer, 20000);
+    };
+    heard += serial.device.receive(12, 20000);  // "echo ready\r\n"
+    exchange("hello\r\n", 7);
+    exchange("two lines\r\nat once\n", 20);
+    serial.device.send("a line in ");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    exchange("two pieces\r\n", 22);
+    exchange("bye\r\n", 5);
+  });
+  const Outcome o = serial.run(source.str());
+  device.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(heard, "echo ready\r\nHELLO\r\nTWO LINES\r\nAT ONCE\r\nA LINE IN TWO PIECES\r\nbye\r\n");
+  EXPECT_EQ(o.out,
+            "waiting for lines\n< hello\n< two lines\n< at once\n< a line in two pieces\n"
+            "the device said bye\n");
 }
 
 }  // namespace
