@@ -116,7 +116,7 @@ std::span<const ProcedureEntry> systemProcedures();    // system.cpp: files by n
 std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: window and graphics, END
 std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: MESSAGEBOX; dialogs later
 std::span<const ProcedureEntry> databaseProcedures();  // database.cpp: DBCREATE ... DBDELETE; FORM, DBBROWSE later
-std::span<const ProcedureEntry> serialProcedures();    // serial.cpp (later)
+std::span<const ProcedureEntry> serialProcedures();    // serial.cpp: OPENCOMM, CLOSECOMM, READCOMM, WRITECOMM
 std::span<const ProcedureEntry> ddeProcedures();       // dde.cpp (later)
 
 // TRACE with values (132/0): the trace display (dialogs.cpp).
