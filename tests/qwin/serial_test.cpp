@@ -65,6 +65,12 @@ TEST_F(SerialTest, OpenReadWriteClose) {
   EXPECT_EQ(QREADCOMM(0, buffer), 0);
   EXPECT_STREQ(buffer, "old content");
 
+  // Received NUL bytes are dropped.
+  com1.send(std::string("n\0u\0l", 5));
+  ASSERT_EQ(waiting(3), 3);
+  EXPECT_EQ(QREADCOMM(0, buffer), 0);
+  EXPECT_STREQ(buffer, "nul");
+
   EXPECT_EQ(QWRITECOMM(0, "hello, device", 13), 0);
   EXPECT_EQ(QWRITECOMM(0, "", 0), 0);
   EXPECT_EQ(com1.receive(13), "hello, device");
