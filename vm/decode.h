@@ -85,15 +85,35 @@ namespace corvane {
   X(K_P2J_LEQ_R) X(K_P2J_GTR_R) X(K_P2J_GEQ_R) X(K_P2J_EQL_D) X(K_P2J_NEQ_D)    \
   X(K_P2J_LSS_D) X(K_P2J_LEQ_D) X(K_P2J_GTR_D) X(K_P2J_GEQ_D)                   \
   /* push a subscript, 1-dimensional ARR */                                     \
-  X(K_P1_ARR1)
+  X(K_P1_ARR1)                                                                  \
+  /* Assignments: push a, push b, operator, store (P2S); push b, operator, */  \
+  /* store (P1S); an Integer b converted first (P2CS, P1CS). The stores */      \
+  /* are plain or local. */                                                     \
+  X(K_P2S_ADD_I) X(K_P2S_SUB_I) X(K_P2S_MUL_I) X(K_P2S_DIV_I) X(K_P2S_AND_I)   \
+  X(K_P2S_OR_I) X(K_P2S_ADD_L) X(K_P2S_SUB_L) X(K_P2S_MUL_L) X(K_P2S_DIV_L)    \
+  X(K_P2S_ADD_R) X(K_P2S_SUB_R) X(K_P2S_MUL_R) X(K_P2S_DIV_R)                  \
+  X(K_P2S_ADD_D) X(K_P2S_SUB_D) X(K_P2S_MUL_D) X(K_P2S_DIV_D)                  \
+  X(K_P1S_ADD_I) X(K_P1S_SUB_I) X(K_P1S_MUL_I) X(K_P1S_DIV_I) X(K_P1S_AND_I)   \
+  X(K_P1S_OR_I) X(K_P1S_ADD_L) X(K_P1S_SUB_L) X(K_P1S_MUL_L) X(K_P1S_DIV_L)    \
+  X(K_P1S_ADD_R) X(K_P1S_SUB_R) X(K_P1S_MUL_R) X(K_P1S_DIV_R)                  \
+  X(K_P1S_ADD_D) X(K_P1S_SUB_D) X(K_P1S_MUL_D) X(K_P1S_DIV_D)                  \
+  X(K_P2CS_ADD_L) X(K_P2CS_SUB_L) X(K_P2CS_MUL_L) X(K_P2CS_DIV_L)              \
+  X(K_P2CS_ADD_R) X(K_P2CS_SUB_R) X(K_P2CS_MUL_R) X(K_P2CS_DIV_R)              \
+  X(K_P2CS_ADD_D) X(K_P2CS_SUB_D) X(K_P2CS_MUL_D) X(K_P2CS_DIV_D)              \
+  X(K_P1CS_ADD_L) X(K_P1CS_SUB_L) X(K_P1CS_MUL_L) X(K_P1CS_DIV_L)              \
+  X(K_P1CS_ADD_R) X(K_P1CS_SUB_R) X(K_P1CS_MUL_R) X(K_P1CS_DIV_R)              \
+  X(K_P1CS_ADD_D) X(K_P1CS_SUB_D) X(K_P1CS_MUL_D) X(K_P1CS_DIV_D)              \
+  /* FOR's NEXT, eight statements: push v, push step, ADD (SUB), LOD v, */      \
+  /* push v, push limit, GTR (LSS), JZ top */                                   \
+  X(K_NEXT_I_UP) X(K_NEXT_I_DOWN) X(K_NEXT_L_UP) X(K_NEXT_L_DOWN)               \
+  X(K_NEXT_R_UP) X(K_NEXT_R_DOWN) X(K_NEXT_D_UP) X(K_NEXT_D_DOWN)
 
-enum OpKind : uint8_t {
+enum OpKind : uint16_t {
 #define CORVANE_KIND_ENUM(k) k,
   CORVANE_OP_KINDS(CORVANE_KIND_ENUM)
 #undef CORVANE_KIND_ENUM
   K_KIND_COUNT
 };
-static_assert(K_KIND_COUNT <= 256, "a kind is one byte");
 
 // How an unchained REG right after this op finds the effective index.
 enum RegSource : uint8_t {
@@ -102,18 +122,22 @@ enum RegSource : uint8_t {
   REG_RECORDED,       // the location the op recorded in MachineState::effective
 };
 
+// Ops lie one per instruction, in order, so the op after an op is the
+// instruction after it (a PAR's length is (op + 1)->operand).
 struct DecodedOp {
-  uint8_t kind = K_END;
+  uint16_t kind = K_END;
   uint8_t code = 0;       // byte 0 of the instruction: opcode and chained bit
   uint8_t typeFlags = 0;  // byte 1: t and r
-  uint8_t regSource = REG_OPERAND;
   uint16_t operand = 0;
-  uint16_t next = 0;  // operand of the following instruction (a PAR's length)
+  uint8_t regSource = REG_OPERAND;
+  uint8_t unused = 0;
 
   bool chained() const { return (code & kChainedBit) != 0; }
   uint8_t opcode() const { return code & 0x7F; }
   uint8_t type() const { return typeFlags & 0x0F; }
   uint8_t flags() const { return typeFlags >> 4; }
+  // The operand of the instruction after this one (a PAR's byte count).
+  uint16_t nextOperand() const { return this[1].operand; }
   PcodeInstruction instruction() const {
     return PcodeInstruction::make(opcode(), type(), flags(), operand, chained());
   }
@@ -133,7 +157,7 @@ class DecodedCode {
   const DecodedOp* ops() const { return ops_.data(); }
   uint32_t size() const { return size_; }
 
-  static DecodedOp decode(PcodeInstruction ins, uint16_t nextOperand, bool specialise);
+  static DecodedOp decode(PcodeInstruction ins, bool specialise);
 
  private:
   std::vector<DecodedOp> ops_ = std::vector<DecodedOp>(2);

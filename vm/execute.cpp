@@ -174,6 +174,13 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
     nx = pc + 1; \
     NEXT();    \
   } while (0)
+  // A fused op that spans several statements runs their statement ends but
+  // the last at once: only when none of them would fire the countdown.
+#define ENDS_WOULD_CHECK(k) (kMode != Mode::NoMessageChecks && countdown <= (k))
+#define SKIP_ENDS(k)                                       \
+  do {                                                     \
+    if constexpr (kMode != Mode::NoMessageChecks) countdown -= (k); \
+  } while (0)
 #define PUSH_CHECK(n) \
   if (sp < kStackLimit + (n)) goto overflow
 
@@ -643,6 +650,124 @@ L_K_LOD1_A: {
   P2J_ALL(L, int32_t, 2u, false)
   P2J_ALL(R, float, 2u, true)
   P2J_ALL(D, double, 4u, true)
+  // --- assignments of one operator: the pushes, the operator and the store ----------
+  // All or nothing: without room on the stack or on a floating-point error
+  // the instructions run one by one from the first, which has not happened.
+#define UNFUSED() goto L_K_STO
+#define FUSED_ROOM(n) \
+  if (sp < kStackLimit + (n)) UNFUSED()
+#define ASSIGN_FUSED(kind, T, W, LEFT, RIGHT, COMPUTE, ROOM, POP, STORE_AT)  \
+  L_##kind : {                                                                \
+    FUSED_ROOM(ROOM);                                                         \
+    T a_ = LEFT, b_ = RIGHT, r_;                                              \
+    if (!(COMPUTE)) UNFUSED();                                                \
+    sp = static_cast<uint16_t>(sp + (POP));                                   \
+    st(OPND(pc + (STORE_AT)), r_);                                            \
+    pc += (STORE_AT);                                                         \
+    STEP();                                                                   \
+  }
+  ASSIGN_FUSED(K_P2S_ADD_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = intArith(OP_ADD, a_, b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_ADD_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = intArith(OP_ADD, a_, b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_SUB_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = intArith(OP_SUB, a_, b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_SUB_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = intArith(OP_SUB, a_, b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_MUL_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = intArith(OP_MUL, a_, b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_MUL_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = intArith(OP_MUL, a_, b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_DIV_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = intArith(OP_DIV, a_, b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_DIV_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = intArith(OP_DIV, a_, b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_AND_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = static_cast<uint16_t>(a_ & b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_AND_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = static_cast<uint16_t>(a_ & b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_OR_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = static_cast<uint16_t>(a_ | b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_OR_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = static_cast<uint16_t>(a_ | b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_ADD_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), ld<uint32_t>(OPND(pc + 1)), (r_ = longArith(OP_ADD, a_, b_), true), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_ADD_L, uint32_t, 2, ld<uint32_t>(w + sp), ld<uint32_t>(OPND(pc)), (r_ = longArith(OP_ADD, a_, b_), true), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_ADD_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc + 1)))), (r_ = longArith(OP_ADD, a_, b_), true), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_ADD_L, uint32_t, 2, ld<uint32_t>(w + sp), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc)))), (r_ = longArith(OP_ADD, a_, b_), true), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_SUB_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), ld<uint32_t>(OPND(pc + 1)), (r_ = longArith(OP_SUB, a_, b_), true), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_SUB_L, uint32_t, 2, ld<uint32_t>(w + sp), ld<uint32_t>(OPND(pc)), (r_ = longArith(OP_SUB, a_, b_), true), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_SUB_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc + 1)))), (r_ = longArith(OP_SUB, a_, b_), true), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_SUB_L, uint32_t, 2, ld<uint32_t>(w + sp), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc)))), (r_ = longArith(OP_SUB, a_, b_), true), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_MUL_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), ld<uint32_t>(OPND(pc + 1)), (r_ = longArith(OP_MUL, a_, b_), true), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_MUL_L, uint32_t, 2, ld<uint32_t>(w + sp), ld<uint32_t>(OPND(pc)), (r_ = longArith(OP_MUL, a_, b_), true), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_MUL_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc + 1)))), (r_ = longArith(OP_MUL, a_, b_), true), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_MUL_L, uint32_t, 2, ld<uint32_t>(w + sp), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc)))), (r_ = longArith(OP_MUL, a_, b_), true), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_DIV_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), ld<uint32_t>(OPND(pc + 1)), (r_ = longArith(OP_DIV, a_, b_), true), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_DIV_L, uint32_t, 2, ld<uint32_t>(w + sp), ld<uint32_t>(OPND(pc)), (r_ = longArith(OP_DIV, a_, b_), true), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_DIV_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc + 1)))), (r_ = longArith(OP_DIV, a_, b_), true), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_DIV_L, uint32_t, 2, ld<uint32_t>(w + sp), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc)))), (r_ = longArith(OP_DIV, a_, b_), true), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_ADD_R, float, 2, ld<float>(OPND(pc)), ld<float>(OPND(pc + 1)), floatArith(OP_ADD, a_, b_, &r_), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_ADD_R, float, 2, ld<float>(w + sp), ld<float>(OPND(pc)), floatArith(OP_ADD, a_, b_, &r_), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_ADD_R, float, 2, ld<float>(OPND(pc)), static_cast<float>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_ADD, a_, b_, &r_), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_ADD_R, float, 2, ld<float>(w + sp), static_cast<float>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_ADD, a_, b_, &r_), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_SUB_R, float, 2, ld<float>(OPND(pc)), ld<float>(OPND(pc + 1)), floatArith(OP_SUB, a_, b_, &r_), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_SUB_R, float, 2, ld<float>(w + sp), ld<float>(OPND(pc)), floatArith(OP_SUB, a_, b_, &r_), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_SUB_R, float, 2, ld<float>(OPND(pc)), static_cast<float>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_SUB, a_, b_, &r_), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_SUB_R, float, 2, ld<float>(w + sp), static_cast<float>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_SUB, a_, b_, &r_), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_MUL_R, float, 2, ld<float>(OPND(pc)), ld<float>(OPND(pc + 1)), floatArith(OP_MUL, a_, b_, &r_), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_MUL_R, float, 2, ld<float>(w + sp), ld<float>(OPND(pc)), floatArith(OP_MUL, a_, b_, &r_), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_MUL_R, float, 2, ld<float>(OPND(pc)), static_cast<float>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_MUL, a_, b_, &r_), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_MUL_R, float, 2, ld<float>(w + sp), static_cast<float>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_MUL, a_, b_, &r_), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_DIV_R, float, 2, ld<float>(OPND(pc)), ld<float>(OPND(pc + 1)), floatArith(OP_DIV, a_, b_, &r_), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_DIV_R, float, 2, ld<float>(w + sp), ld<float>(OPND(pc)), floatArith(OP_DIV, a_, b_, &r_), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_DIV_R, float, 2, ld<float>(OPND(pc)), static_cast<float>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_DIV, a_, b_, &r_), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_DIV_R, float, 2, ld<float>(w + sp), static_cast<float>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_DIV, a_, b_, &r_), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_ADD_D, double, 4, ld<double>(OPND(pc)), ld<double>(OPND(pc + 1)), floatArith(OP_ADD, a_, b_, &r_), 8, 0, 3)
+  ASSIGN_FUSED(K_P1S_ADD_D, double, 4, ld<double>(w + sp), ld<double>(OPND(pc)), floatArith(OP_ADD, a_, b_, &r_), 4, 4, 2)
+  ASSIGN_FUSED(K_P2CS_ADD_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_ADD, a_, b_, &r_), 8, 0, 4)
+  ASSIGN_FUSED(K_P1CS_ADD_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_ADD, a_, b_, &r_), 4, 4, 3)
+  ASSIGN_FUSED(K_P2S_SUB_D, double, 4, ld<double>(OPND(pc)), ld<double>(OPND(pc + 1)), floatArith(OP_SUB, a_, b_, &r_), 8, 0, 3)
+  ASSIGN_FUSED(K_P1S_SUB_D, double, 4, ld<double>(w + sp), ld<double>(OPND(pc)), floatArith(OP_SUB, a_, b_, &r_), 4, 4, 2)
+  ASSIGN_FUSED(K_P2CS_SUB_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_SUB, a_, b_, &r_), 8, 0, 4)
+  ASSIGN_FUSED(K_P1CS_SUB_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_SUB, a_, b_, &r_), 4, 4, 3)
+  ASSIGN_FUSED(K_P2S_MUL_D, double, 4, ld<double>(OPND(pc)), ld<double>(OPND(pc + 1)), floatArith(OP_MUL, a_, b_, &r_), 8, 0, 3)
+  ASSIGN_FUSED(K_P1S_MUL_D, double, 4, ld<double>(w + sp), ld<double>(OPND(pc)), floatArith(OP_MUL, a_, b_, &r_), 4, 4, 2)
+  ASSIGN_FUSED(K_P2CS_MUL_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_MUL, a_, b_, &r_), 8, 0, 4)
+  ASSIGN_FUSED(K_P1CS_MUL_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_MUL, a_, b_, &r_), 4, 4, 3)
+  ASSIGN_FUSED(K_P2S_DIV_D, double, 4, ld<double>(OPND(pc)), ld<double>(OPND(pc + 1)), floatArith(OP_DIV, a_, b_, &r_), 8, 0, 3)
+  ASSIGN_FUSED(K_P1S_DIV_D, double, 4, ld<double>(w + sp), ld<double>(OPND(pc)), floatArith(OP_DIV, a_, b_, &r_), 4, 4, 2)
+  ASSIGN_FUSED(K_P2CS_DIV_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_DIV, a_, b_, &r_), 8, 0, 4)
+  ASSIGN_FUSED(K_P1CS_DIV_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_DIV, a_, b_, &r_), 4, 4, 3)
+#undef ASSIGN_FUSED
+  // FOR's NEXT: its eight statements as one op, when none of their
+  // statement ends would run the message check or keep scratch temporaries
+  // and the stack has room; a floating-point error found on the way hands
+  // the rest to the instructions one by one, from a point where nothing of
+  // the op has happened yet or from the LOD's statement end.
+#define NEXT_FUSED(kind, T, W, STEP, FLOAT, EXIT)                             \
+  L_##kind : {                                                                \
+    if (ENDS_WOULD_CHECK(7) || m.scratchTemps_ != 0 || sp < kStackLimit + 2 * (W)) \
+      goto L_K_STO;                                                           \
+    uint16_t* v_ = OPND(pc);                                                  \
+    T a_ = ld<T>(v_), s_ = ld<T>(OPND(pc + 1)), n_;                           \
+    if (!(STEP)) goto L_K_STO;                                                \
+    st(v_, n_);                                                               \
+    SKIP_ENDS(4);                                                             \
+    pc += 4; /* the second push of v */                                       \
+    T lim_ = ld<T>(OPND(pc + 1)); /* read after the store, as the code does */ \
+    if (FLOAT && std::isnan(static_cast<double>(lim_))) goto L_K_STO;        \
+    SKIP_ENDS(3);                                                             \
+    pc += 3; /* the JZ */                                                     \
+    if (EXIT) {                                                               \
+      nx = pc + 1;                                                            \
+    } else {                                                                  \
+      JUMP_TO(pc->operand);                                                   \
+    }                                                                         \
+    NEXT();                                                                   \
+  }
+  NEXT_FUSED(K_NEXT_I_UP, uint16_t, 1u, (n_ = intArith(OP_ADD, a_, s_), true), false,
+             static_cast<int16_t>(n_) > static_cast<int16_t>(lim_))
+  NEXT_FUSED(K_NEXT_I_DOWN, uint16_t, 1u, (n_ = intArith(OP_SUB, a_, s_), true), false,
+             static_cast<int16_t>(n_) < static_cast<int16_t>(lim_))
+  NEXT_FUSED(K_NEXT_L_UP, uint32_t, 2u, (n_ = longArith(OP_ADD, a_, s_), true), false,
+             static_cast<int32_t>(n_) > static_cast<int32_t>(lim_))
+  NEXT_FUSED(K_NEXT_L_DOWN, uint32_t, 2u, (n_ = longArith(OP_SUB, a_, s_), true), false,
+             static_cast<int32_t>(n_) < static_cast<int32_t>(lim_))
+  NEXT_FUSED(K_NEXT_R_UP, float, 2u, floatArith(OP_ADD, a_, s_, &n_), true, n_ > lim_)
+  NEXT_FUSED(K_NEXT_R_DOWN, float, 2u, floatArith(OP_SUB, a_, s_, &n_), true, n_ < lim_)
+  NEXT_FUSED(K_NEXT_D_UP, double, 4u, floatArith(OP_ADD, a_, s_, &n_), true, n_ > lim_)
+  NEXT_FUSED(K_NEXT_D_DOWN, double, 4u, floatArith(OP_SUB, a_, s_, &n_), true, n_ < lim_)
+#undef NEXT_FUSED
+#undef UNFUSED
+#undef FUSED_ROOM
 L_K_P1_ARR1: {
   // A subscript pushed for a 1-dimensional array, in range: the offset.
   PUSH_CHECK(1);
@@ -901,6 +1026,8 @@ finish:
 #undef NEXT
 #undef STEP
 #undef PUSH_CHECK
+#undef ENDS_WOULD_CHECK
+#undef SKIP_ENDS
 #undef INT_ARITH
 #undef LONG_ARITH
 #undef FLOAT_ARITH
