@@ -41,6 +41,8 @@ bool isOneWordWord(uint8_t t) {  // pushed and stored as the plain word
 
 uint16_t specialisedSto(uint8_t t, uint8_t r) {
   if (r == R_ARRAY && isOneWordWord(t)) return K_STO1_A;
+  if (r == R_ARRAY && (t == T_LONG || t == T_REAL)) return K_STO2_A;
+  if (r == R_ARRAY && t == T_DOUBLE) return K_STO4_A;
   bool local = r == R_LOCAL;
   if (r != 0 && !local) return K_STO;
   if (t == T_ADDRESS || (t == T_REFERENCE && local)) return local ? K_STO_IDX_L : K_STO_IDX;
@@ -54,6 +56,8 @@ uint16_t specialisedSto(uint8_t t, uint8_t r) {
 
 uint16_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
   if (r == R_ARRAY && typeWords(t) == 1 && t != T_STRING && t != T_FIXEDSTRING) return K_LOD1_A;
+  if (r == R_ARRAY && (t == T_LONG || t == T_REAL)) return K_LOD2_A;
+  if (r == R_ARRAY && t == T_DOUBLE) return K_LOD4_A;
   bool local = r == R_LOCAL;
   if (r != 0 && !local) return K_LOD;
   if (t == T_STRING || t == T_FIXEDSTRING || t == T_RESERVED5) return K_LOD;
@@ -249,10 +253,44 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   return false;
 }
 
+// Words of an array element push or store kind; 0 for any other kind.
+int elementWords(uint16_t kind, bool store) {
+  switch (kind) {
+    case K_STO1_A: return store ? 0 : 1;
+    case K_STO2_A: return store ? 0 : 2;
+    case K_STO4_A: return store ? 0 : 4;
+    case K_LOD1_A: return store ? 1 : 0;
+    case K_LOD2_A: return store ? 2 : 0;
+    case K_LOD4_A: return store ? 4 : 0;
+    default: return 0;
+  }
+}
+
+// Array elements: push a subscript, ARR, push the element (an element read);
+// push b, op, store into the element whose offset lies under the operands.
+bool fuseElement(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  int words = plainPushWords(o[0].kind);
+  if (words == 0 || i + 2 >= size || !o[0].chained() || !o[1].chained()) return false;
+  if (words == 1 && o[1].kind == K_ARR1) {
+    int element = elementWords(o[2].kind, false);
+    if (element == 0) return false;
+    ops[i].kind = static_cast<uint16_t>(element == 1 ? K_P1_ELEM1 : element == 2 ? K_P1_ELEM2 : K_P1_ELEM4);
+    return true;
+  }
+  int opWords = 0;
+  int k = assignIndex(o[1].kind, &opWords);
+  if (k < 0 || opWords != words || elementWords(o[2].kind, true) != words) return false;
+  ops[i].kind = static_cast<uint16_t>(K_P1SA_ADD_I + k);
+  return true;
+}
+static_assert(K_P1SA_DIV_D - K_P1SA_ADD_I == 17);
+
 // Fuses the chained pushes at i with the operator after them.
 void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (fuseNext(ops, i, size)) return;
   if (fuseAssignment(ops, i, size)) return;
+  if (fuseElement(ops, i, size)) return;
   DecodedOp& first = ops[i];
   int words = plainPushWords(first.kind);
   if (words == 0 || !first.chained() || i + 1 >= size) return;

@@ -58,6 +58,8 @@ namespace corvane {
   X(K_ARR1)                                                                       \
   /* one word of an array element (arraycode flag only) */                        \
   X(K_STO1_A) X(K_LOD1_A)                                                         \
+  /* two and four words of a numeric array element (arraycode flag only) */       \
+  X(K_STO2_A) X(K_STO4_A) X(K_LOD2_A) X(K_LOD4_A)                                 \
   /* Fused: push a, push b, operator (P2) and push b, operator (P1), the */       \
   /* pushes plain or local. At the first instruction; the others keep theirs. */  \
   X(K_P2_ADD_I) X(K_P2_SUB_I) X(K_P2_MUL_I) X(K_P2_DIV_I) X(K_P2_AND_I)         \
@@ -103,6 +105,15 @@ namespace corvane {
   X(K_P1CS_ADD_L) X(K_P1CS_SUB_L) X(K_P1CS_MUL_L) X(K_P1CS_DIV_L)              \
   X(K_P1CS_ADD_R) X(K_P1CS_SUB_R) X(K_P1CS_MUL_R) X(K_P1CS_DIV_R)              \
   X(K_P1CS_ADD_D) X(K_P1CS_SUB_D) X(K_P1CS_MUL_D) X(K_P1CS_DIV_D)              \
+  /* An element read: push a subscript, 1-dimensional ARR, push the element */  \
+  /* of 1, 2 or 4 words. */                                                     \
+  X(K_P1_ELEM1) X(K_P1_ELEM2) X(K_P1_ELEM4)                                     \
+  /* push b, operator, store into an array element (the offset under it) */     \
+  X(K_P1SA_ADD_I) X(K_P1SA_SUB_I) X(K_P1SA_MUL_I) X(K_P1SA_DIV_I)              \
+  X(K_P1SA_AND_I) X(K_P1SA_OR_I) X(K_P1SA_ADD_L) X(K_P1SA_SUB_L)               \
+  X(K_P1SA_MUL_L) X(K_P1SA_DIV_L) X(K_P1SA_ADD_R) X(K_P1SA_SUB_R)              \
+  X(K_P1SA_MUL_R) X(K_P1SA_DIV_R) X(K_P1SA_ADD_D) X(K_P1SA_SUB_D)              \
+  X(K_P1SA_MUL_D) X(K_P1SA_DIV_D)                                               \
   /* FOR's NEXT, eight statements: push v, push step, ADD (SUB), LOD v, */      \
   /* push v, push limit, GTR (LSS), JZ top */                                   \
   X(K_NEXT_I_UP) X(K_NEXT_I_DOWN) X(K_NEXT_L_UP) X(K_NEXT_L_DOWN)               \

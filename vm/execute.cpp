@@ -443,6 +443,40 @@ L_K_LOD1_A: {
   sp = static_cast<uint16_t>(sp + 2);
   STEP();
 }
+  // Two and four words: the element offset pops, the value pushes (STO), or
+  // the offset lies under the value (LOD).
+#define ELEMENT_PUSH(kind, W)                                                 \
+  L_##kind : {                                                                \
+    uint16_t handle = w[pc->operand];                                         \
+    uint32_t words = 0;                                                       \
+    uint16_t* block = img.arrays.block(handle, &words);                       \
+    if (!block || sp < kStackLimit + (W) - 1) goto L_K_STO;                   \
+    uint16_t offset = w[sp];                                                  \
+    m.effective = Location{handle, offset};                                   \
+    uint16_t value[W];                                                        \
+    std::memcpy(value, block + (offset < words ? offset : 0), 2 * (W));      \
+    sp = static_cast<uint16_t>(sp + 1 - (W));                                 \
+    std::memcpy(w + sp, value, 2 * (W));                                      \
+    STEP();                                                                   \
+  }
+#define ELEMENT_STORE(kind, W)                                                \
+  L_##kind : {                                                                \
+    uint16_t handle = w[pc->operand];                                         \
+    uint32_t words = 0;                                                       \
+    uint16_t* block = img.arrays.block(handle, &words);                       \
+    if (!block) goto L_K_LOD;                                                 \
+    uint16_t offset = *at(w, sp + (W));                                       \
+    m.effective = Location{handle, offset};                                   \
+    std::memmove(block + (offset < words ? offset : 0), w + sp, 2 * (W));    \
+    sp = static_cast<uint16_t>(sp + (W) + 1);                                 \
+    STEP();                                                                   \
+  }
+  ELEMENT_PUSH(K_STO2_A, 2)
+  ELEMENT_PUSH(K_STO4_A, 4)
+  ELEMENT_STORE(K_LOD2_A, 2u)
+  ELEMENT_STORE(K_LOD4_A, 4u)
+#undef ELEMENT_PUSH
+#undef ELEMENT_STORE
 
   // --- fused ops: the pushes of an expression with its operator -------------------------
   // A push's operand, plain or relative to the frame pointer (its local flag).
@@ -727,6 +761,65 @@ L_K_LOD1_A: {
   ASSIGN_FUSED(K_P2CS_DIV_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_DIV, a_, b_, &r_), 8, 0, 4)
   ASSIGN_FUSED(K_P1CS_DIV_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_DIV, a_, b_, &r_), 4, 4, 3)
 #undef ASSIGN_FUSED
+  // --- array elements: a read by subscript, a store of one operator ---------------------
+  // The subscript in range of a one-dimensional array whose block exists;
+  // otherwise the instructions one by one, which report and select element 1.
+#define ELEMENT_READ(kind, W)                                                 \
+  L_##kind : {                                                                \
+    FUSED_ROOM(W);                                                            \
+    uint16_t s_ = *OPND(pc);                                                  \
+    uint16_t d_ = (pc + 1)->operand;                                          \
+    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));        \
+    uint16_t handle_ = w[(pc + 2)->operand];                                  \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    m.effective = Location{handle_, offset_};                                 \
+    sp = static_cast<uint16_t>(sp - (W));                                     \
+    std::memcpy(w + sp, block_ + (offset_ < words_ ? offset_ : 0), 2 * (W)); \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+  ELEMENT_READ(K_P1_ELEM1, 1)
+  ELEMENT_READ(K_P1_ELEM2, 2)
+  ELEMENT_READ(K_P1_ELEM4, 4)
+#undef ELEMENT_READ
+#define ELEMENT_ASSIGN(kind, T, W, COMPUTE)                                   \
+  L_##kind : {                                                                \
+    FUSED_ROOM(W);                                                            \
+    T a_ = ld<T>(w + sp), b_ = ld<T>(OPND(pc)), r_;                           \
+    if (!(COMPUTE)) UNFUSED();                                                \
+    uint16_t offset_ = *at(w, sp + (W));                                      \
+    uint16_t handle_ = w[(pc + 2)->operand];                                  \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    m.effective = Location{handle_, offset_};                                 \
+    st(block_ + (offset_ < words_ ? offset_ : 0), r_);                        \
+    sp = static_cast<uint16_t>(sp + (W) + 1);                                 \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+  ELEMENT_ASSIGN(K_P1SA_ADD_I, uint16_t, 1u, (r_ = intArith(OP_ADD, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_SUB_I, uint16_t, 1u, (r_ = intArith(OP_SUB, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_MUL_I, uint16_t, 1u, (r_ = intArith(OP_MUL, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_DIV_I, uint16_t, 1u, (r_ = intArith(OP_DIV, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_AND_I, uint16_t, 1u, (r_ = static_cast<uint16_t>(a_ & b_), true))
+  ELEMENT_ASSIGN(K_P1SA_OR_I, uint16_t, 1u, (r_ = static_cast<uint16_t>(a_ | b_), true))
+  ELEMENT_ASSIGN(K_P1SA_ADD_L, uint32_t, 2u, (r_ = longArith(OP_ADD, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_SUB_L, uint32_t, 2u, (r_ = longArith(OP_SUB, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_MUL_L, uint32_t, 2u, (r_ = longArith(OP_MUL, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_DIV_L, uint32_t, 2u, (r_ = longArith(OP_DIV, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_ADD_R, float, 2u, floatArith(OP_ADD, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_SUB_R, float, 2u, floatArith(OP_SUB, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_MUL_R, float, 2u, floatArith(OP_MUL, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_DIV_R, float, 2u, floatArith(OP_DIV, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_ADD_D, double, 4u, floatArith(OP_ADD, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_SUB_D, double, 4u, floatArith(OP_SUB, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_MUL_D, double, 4u, floatArith(OP_MUL, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_DIV_D, double, 4u, floatArith(OP_DIV, a_, b_, &r_))
+#undef ELEMENT_ASSIGN
   // FOR's NEXT: its eight statements as one op, when none of their
   // statement ends would run the message check or keep scratch temporaries
   // and the stack has room; a floating-point error found on the way hands
@@ -895,7 +988,7 @@ L_K_LINE:
   if (m.traceState == MachineState::kTraceOn) {
     SYNC_OUT();
     if (m.editor_->traceLine(pc->operand) != 1) m.traceState = MachineState::kTraceOff;
-    if (m.abandoned_) goto abandoned;
+    if (m.abandoned_) goto abandonedOutside;
     SYNC_IN();
   }
   NEXT();
@@ -910,7 +1003,7 @@ L_K_FUN: {
   } else {
     m.runtime_->callFunction(m, pc->instruction());
   }
-  if (m.abandoned_) goto abandoned;
+  if (m.abandoned_) goto abandonedOutside;
   SYNC_IN();
   if (m.ip != before) JUMP_TO(m.ip + 1);  // the procedure consumed instructions after it
   if (result != 0) {
@@ -945,7 +1038,7 @@ L_K_CAT: {
     case OP_CAT: cat(m); break;
     default: status = compare(m, *pc); break;
   }
-  if (status == kStop || m.abandoned_) goto abandoned;  // a box may have run a nested run
+  if (status == kStop || m.abandoned_) goto abandonedOutside;  // a box may have run a nested run
   sp = m.sp;
   nx = status == kSkipPar ? pc + 2 : pc + 1;
   NEXT();
@@ -970,7 +1063,7 @@ statementEnd:
         bool goOn = processMessages(m);
         countdown = m.countdown_;
         queued = m.pump.queued ? m.pump.queued : &kNothing;
-        if (!goOn) goto abandoned;
+        if (!goOn) goto abandonedOutside;
         SYNC_IN();
         nx = pc;
       }
@@ -988,6 +1081,13 @@ fpError:
   goto abandoned;
 limitReached: __attribute__((unused));
   m.abandoned_ = true;
+  goto abandoned;
+  // An abandon inside something that ran on the registers in MachineState
+  // (a generic form, the run-time library, the editor, the window layer):
+  // what it popped or pushed stays.
+abandonedOutside:
+  sp = m.sp;
+  fp = m.fp;
 abandoned:
   end = RunEnd::Abandoned;
   result = 0;

@@ -12,7 +12,9 @@
 // boxes, trace lines and subscript reports.
 //
 // The first input byte sets the run: the message check interval, whether
-// procedures queue a message, line numbers for the trace. A run the
+// procedures queue a message, line numbers for the trace. An input that
+// starts with 0xFF and the setup byte is a program's text instead (for
+// programs written by hand and for reproducing a report). A run the
 // reference does not finish within its instruction budget is not
 // compared (the interpreter still runs it, counted, for the sanitizers).
 //
@@ -308,13 +310,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace corvane::testing;
   if (size < 1) return 0;
   static const bool print = std::getenv("CORVANE_FUZZ_PRINT") != nullptr;
-  const uint8_t setup = data[0];
+  // 0xFF, a setup byte, then a program's text: a program written by hand.
+  const bool written = data[0] == 0xFF && size >= 2;
+  const uint8_t setup = written ? data[1] : data[0];
   static constexpr uint32_t kIntervals[] = {4096, 1, 2, 3, 5, 8, 13, 100};
   const uint32_t interval = kIntervals[setup & 7];
   const bool queueAfterProcedures = (setup & 8) != 0;
   const bool lines = (setup & 16) != 0;
   const bool lineOption = (setup & 32) != 0;
-  GeneratedProgram program = generateProgram(data + 1, size - 1);
+  GeneratedProgram program;
+  if (written) {
+    program.text.assign(reinterpret_cast<const char*>(data + 2), size - 2);
+    program.hasTimerHandler = program.text.find("_TIMER:") != std::string::npos;
+  } else {
+    program = generateProgram(data + 1, size - 1);
+  }
   if (print) std::fprintf(stderr, "--- program ---\n%s", program.text.c_str());
 
   Side fast, ref;

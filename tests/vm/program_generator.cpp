@@ -1,6 +1,7 @@
 #include "tests/vm/program_generator.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace corvane::testing {
@@ -45,6 +46,14 @@ class Generator {
   }
   bool chance(int n) { return pick(n) == 0 && pos_ < size_; }
   static std::string num(int v) { return std::to_string(v); }
+  // Joins parts made in the order written (the operands of + are not
+  // sequenced, the elements of a braced list are), so that every compiler
+  // makes the same program of the same bytes.
+  static std::string cat(std::initializer_list<std::string> parts) {
+    std::string s;
+    for (const std::string& p : parts) s += p;
+    return s;
+  }
 
   void line(const std::string& s) {
     text_.append(static_cast<size_t>(2 * indent_), ' ');
@@ -82,7 +91,7 @@ class Generator {
     switch (t) {
       case kInt:
         if (chance(2)) return "AJ%(" + subscript(bounds_[5]) + ")";
-        return "AI%(" + subscript(bounds_[0]) + ", " + subscript(bounds2_) + ")";
+        return cat({"AI%(", subscript(bounds_[0]), ", ", subscript(bounds2_), ")"});
       case kLong: return "AL&(" + subscript(bounds_[1]) + ")";
       case kReal: return "AR(" + subscript(bounds_[2]) + ")";
       default: return "AD#(" + subscript(bounds_[3]) + ")";
@@ -134,13 +143,13 @@ class Generator {
       case 9: return "(" + comparison(depth - 1) + ")";
       case 10: {
         static const char* const kLogic[] = {" AND ", " OR "};
-        return "(" + numeric(kInt, depth - 1) + kLogic[pick(2)] + numeric(kInt, depth - 1) + ")";
+        return cat({"(", numeric(kInt, depth - 1), kLogic[pick(2)], numeric(kInt, depth - 1), ")"});
       }
       case 11: {
         switch (pick(5)) {
           case 0: return "LEN%(" + text(depth - 1) + ")";
           case 1: return "ASC%(" + text(depth - 1) + ")";
-          case 2: return "INSTR%(" + text(depth - 1) + ", " + text(depth - 1) + ")";
+          case 2: return cat({"INSTR%(", text(depth - 1), ", ", text(depth - 1), ")"});
           case 3: return (t >= kReal ? "SQR(" : "VAL%(") + (t >= kReal ? numeric(kReal, depth - 1) : text(depth - 1)) + ")";
           default: return t >= kReal ? "SIN(" + numeric(kReal, depth - 1) + ")" : "(NOT " + numeric(kInt, depth - 1) + ")";
         }
@@ -154,14 +163,14 @@ class Generator {
   std::string comparison(int depth) {
     static const char* const kRel[] = {" = ", " <> ", " < ", " <= ", " > ", " >= "};
     const char* rel = kRel[pick(6)];
-    if (chance(4)) return text(depth) + rel + text(depth);
+    if (chance(4)) return cat({text(depth), rel, text(depth)});
     Num t = static_cast<Num>(pick(4));
-    return numeric(t, depth) + rel + numeric(t, depth);
+    return cat({numeric(t, depth), rel, numeric(t, depth)});
   }
 
   std::string condition(int depth) {
     std::string c = comparison(depth);
-    if (chance(3)) c += (chance(2) ? " AND " : " OR ") + comparison(depth - 1);
+    if (chance(3)) c += cat({chance(2) ? " AND " : " OR ", comparison(depth - 1)});
     return c;
   }
 
@@ -170,9 +179,9 @@ class Generator {
       case 0: return stringConstant();
       case 1: return stringVar();
       case 2: return stringElement();
-      case 3: case 4: return text(depth - 1) + " + " + text(depth - 1);
-      case 5: return "LEFT$(" + text(depth - 1) + ", " + numeric(kInt, depth - 1) + ")";
-      case 6: return "MID$(" + text(depth - 1) + ", " + numeric(kInt, 0) + ", " + numeric(kInt, 0) + ")";
+      case 3: case 4: return cat({text(depth - 1), " + ", text(depth - 1)});
+      case 5: return cat({"LEFT$(", text(depth - 1), ", ", numeric(kInt, depth - 1), ")"});
+      case 6: return cat({"MID$(", text(depth - 1), ", ", numeric(kInt, 0), ", ", numeric(kInt, 0), ")"});
       case 7: return "STR$(" + numeric(static_cast<Num>(pick(4)), depth - 1) + ")";
       case 8: return chance(2) ? "CHR$(" + numeric(kInt, 0) + ")" : "UCASE$(" + text(depth - 1) + ")";
       default: {
@@ -285,21 +294,21 @@ class Generator {
     switch (choice) {
       case 0: case 1: case 2: {
         Num t = static_cast<Num>(pick(4));
-        line(scalar(t) + " = " + numeric(chance(4) ? static_cast<Num>(pick(4)) : t, 2));
+        line(cat({scalar(t), " = ", numeric(chance(4) ? static_cast<Num>(pick(4)) : t, 2)}));
         break;
       }
       case 3: {
         Num t = static_cast<Num>(pick(4));
-        line(element(t) + " = " + numeric(t, 2));
+        line(cat({element(t), " = ", numeric(t, 2)}));
         break;
       }
       case 4:
-        line((chance(2) ? stringVar() : stringElement()) + " = " + text(2));
+        line(cat({chance(2) ? stringVar() : stringElement(), " = ", text(2)}));
         break;
       case 5: print(); break;
       case 6: {
         Num t = static_cast<Num>(pick(4));
-        line("IF " + condition(1) + " THEN " + scalar(t) + " = " + numeric(t, 1));
+        line(cat({"IF ", condition(1), " THEN ", scalar(t), " = ", numeric(t, 1)}));
         break;
       }
       case 7: procedureStatement(); break;
@@ -335,22 +344,22 @@ class Generator {
   void procedureStatement() {
     switch (pick(6)) {
       case 0:
-        line("MESSAGEBOX " + text(1) + ", \"caption\", " + numeric(kInt, 0) + ", " +
-             (inSub_ && chance(2) ? "K%" : "V" + num(pick(3)) + "%"));
+        line(cat({"MESSAGEBOX ", text(1), ", \"caption\", ", numeric(kInt, 0), ", ",
+                  inSub_ && chance(2) ? "K%" : "V" + num(pick(3)) + "%"}));
         break;
       case 1: {
         static const char* const kEdit[] = {"SET$", "INSERT$"};
-        line(std::string(kEdit[pick(2)]) + " " + (chance(2) ? stringVar() : stringElement()) + ", " +
-             numeric(kInt, 0) + ", " + text(1));
+        line(cat({kEdit[pick(2)], " ", chance(2) ? stringVar() : stringElement(), ", ", numeric(kInt, 0),
+                  ", ", text(1)}));
         break;
       }
       case 2:
-        line("DELETE$ " + (chance(2) ? stringVar() : stringElement()) + ", " + numeric(kInt, 0) +
-             ", " + numeric(kInt, 0));
+        line(cat({"DELETE$ ", chance(2) ? stringVar() : stringElement(), ", ", numeric(kInt, 0), ", ",
+                  numeric(kInt, 0)}));
         break;
       case 3: line(chance(2) ? "TRACE ON" : "TRACE OFF"); break;
-      case 4: line("TRACE " + numeric(static_cast<Num>(pick(4)), 1) + ", " + text(0)); break;
-      default: line("LOCATE " + numeric(kInt, 1) + ", " + numeric(kInt, 0)); break;
+      case 4: line(cat({"TRACE ", numeric(static_cast<Num>(pick(4)), 1), ", ", text(0)})); break;
+      default: line(cat({"LOCATE ", numeric(kInt, 1), ", ", numeric(kInt, 0)})); break;
     }
   }
 
@@ -397,7 +406,7 @@ class Generator {
   void whileLoop() {
     std::string w = counter();
     line(w + " = 0");
-    line("WHILE " + w + " < " + num(1 + pick(5)) + (chance(3) ? " AND " + comparison(0) : ""));
+    line(cat({"WHILE ", w, " < ", num(1 + pick(5)), chance(3) ? " AND " + comparison(0) : ""}));
     loops_.push_back({w, kInt});
     ++indent_;
     line(w + " = " + w + " + 1");
