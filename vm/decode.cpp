@@ -60,6 +60,7 @@ uint16_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
   if (r == R_ARRAY && t == T_DOUBLE) return K_LOD4_A;
   bool local = r == R_LOCAL;
   if (r != 0 && !local) return K_LOD;
+  if (t == T_STRING && (local || operand >= DataArea::kFirstVariable)) return K_LOD_STR;
   if (t == T_STRING || t == T_FIXEDSTRING || t == T_RESERVED5) return K_LOD;
   if (!local && operand < DataArea::kFirstVariable) {  // scratch words keep their own book
     return typeWords(t) == 1 ? K_LOD1_S : K_LOD;
@@ -286,10 +287,37 @@ bool fuseElement(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
 }
 static_assert(K_P1SA_DIV_D - K_P1SA_ADD_I == 17);
 
+// A(s) = A(s) op b of a one-dimensional array, as the compiler lays it out:
+// STO s, ARR d, STO s, ARR d, STO A (element), STO b, op, LOD A, all but the
+// last chained, or the first ARR too (the compiler ends a statement after
+// the target's subscript).
+bool fuseElementUpdate(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  if (i + 8 > size) return false;
+  const DecodedOp* o = &ops[i];
+  for (int k = 0; k < 7; ++k) {
+    if (!o[k].chained() && k != 1) return false;
+  }
+  if (plainPushWords(o[0].kind) != 1 || o[2].kind != o[0].kind || o[2].operand != o[0].operand ||
+      o[1].kind != K_ARR1 || o[3].kind != K_ARR1 || o[3].operand != o[1].operand) {
+    return false;
+  }
+  int words = elementWords(o[4].kind, false);
+  int opWords = 0;
+  int k = assignIndex(o[6].kind, &opWords);
+  if (words == 0 || k < 0 || opWords != words || plainPushWords(o[5].kind) != words ||
+      elementWords(o[7].kind, true) != words || o[7].operand != o[4].operand) {
+    return false;
+  }
+  ops[i].kind = static_cast<uint16_t>(K_AU_ADD_I + k);
+  return true;
+}
+static_assert(K_AU_DIV_D - K_AU_ADD_I == 17);
+
 // Fuses the chained pushes at i with the operator after them.
 void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (fuseNext(ops, i, size)) return;
   if (fuseAssignment(ops, i, size)) return;
+  if (fuseElementUpdate(ops, i, size)) return;
   if (fuseElement(ops, i, size)) return;
   DecodedOp& first = ops[i];
   int words = plainPushWords(first.kind);
@@ -322,6 +350,10 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     first.kind = K_P1_ARR1;
     return;
   }
+  if (words == 1 && second.kind == K_CAT) {
+    first.kind = K_P1_CAT;
+    return;
+  }
   int k = fusedIndex(second.kind, &opWords);
   if (k >= 0 && opWords == words) first.kind = static_cast<uint16_t>(K_P1_ADD_I + k);
 }
@@ -333,6 +365,7 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, bool specialise) {
   d.code = ins.code;
   d.typeFlags = ins.typeFlags;
   d.operand = ins.operand();
+  d.localMask = static_cast<int8_t>((ins.flags() & R_LOCAL) ? -1 : 0);
   uint8_t op = ins.opcode();
   uint8_t t = ins.type();
   uint8_t r = ins.flags();

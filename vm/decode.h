@@ -42,6 +42,7 @@ namespace corvane {
   X(K_STO_IDX) X(K_STO_IDX_L) /* push the index itself (Address; local Reference) */ \
   X(K_LOD1) X(K_LOD1_L) X(K_LOD2) X(K_LOD2_L) X(K_LOD4) X(K_LOD4_L)              \
   X(K_LOD1_S)                 /* one word into a scratch word 0..3 */            \
+  X(K_LOD_STR)                /* a string into a variable, plain or local */    \
   X(K_ADD_I) X(K_SUB_I) X(K_MUL_I) X(K_DIV_I)                                    \
   X(K_ADD_L) X(K_SUB_L) X(K_MUL_L) X(K_DIV_L)                                    \
   X(K_ADD_R) X(K_SUB_R) X(K_MUL_R) X(K_DIV_R)                                    \
@@ -88,6 +89,8 @@ namespace corvane {
   X(K_P2J_LSS_D) X(K_P2J_LEQ_D) X(K_P2J_GTR_D) X(K_P2J_GEQ_D)                   \
   /* push a subscript, 1-dimensional ARR */                                     \
   X(K_P1_ARR1)                                                                  \
+  /* push b, CAT */                                                             \
+  X(K_P1_CAT)                                                                   \
   /* Assignments: push a, push b, operator, store (P2S); push b, operator, */  \
   /* store (P1S); an Integer b converted first (P2CS, P1CS). The stores */      \
   /* are plain or local. */                                                     \
@@ -114,6 +117,12 @@ namespace corvane {
   X(K_P1SA_MUL_L) X(K_P1SA_DIV_L) X(K_P1SA_ADD_R) X(K_P1SA_SUB_R)              \
   X(K_P1SA_MUL_R) X(K_P1SA_DIV_R) X(K_P1SA_ADD_D) X(K_P1SA_SUB_D)              \
   X(K_P1SA_MUL_D) X(K_P1SA_DIV_D)                                               \
+  /* An element updated by one operator: push s, ARR, push s, ARR, push the */  \
+  /* element, push b, operator, store the element (A(s) = A(s) op b) */        \
+  X(K_AU_ADD_I) X(K_AU_SUB_I) X(K_AU_MUL_I) X(K_AU_DIV_I) X(K_AU_AND_I)         \
+  X(K_AU_OR_I) X(K_AU_ADD_L) X(K_AU_SUB_L) X(K_AU_MUL_L) X(K_AU_DIV_L)          \
+  X(K_AU_ADD_R) X(K_AU_SUB_R) X(K_AU_MUL_R) X(K_AU_DIV_R)                      \
+  X(K_AU_ADD_D) X(K_AU_SUB_D) X(K_AU_MUL_D) X(K_AU_DIV_D)                      \
   /* FOR's NEXT, eight statements: push v, push step, ADD (SUB), LOD v, */      \
   /* push v, push limit, GTR (LSS), JZ top */                                   \
   X(K_NEXT_I_UP) X(K_NEXT_I_DOWN) X(K_NEXT_L_UP) X(K_NEXT_L_DOWN)               \
@@ -141,7 +150,9 @@ struct DecodedOp {
   uint8_t typeFlags = 0;  // byte 1: t and r
   uint16_t operand = 0;
   uint8_t regSource = REG_OPERAND;
-  uint8_t unused = 0;
+  // 0xFF for an instruction with the local flag, else 0: a fused op adds
+  // frame pointer & (its sign extension) to the operand, without a branch.
+  int8_t localMask = 0;
 
   bool chained() const { return (code & kChainedBit) != 0; }
   uint8_t opcode() const { return code & 0x7F; }

@@ -480,8 +480,7 @@ L_K_LOD1_A: {
 
   // --- fused ops: the pushes of an expression with its operator -------------------------
   // A push's operand, plain or relative to the frame pointer (its local flag).
-#define OPND(p) \
-  at(w, (p)->operand + (fp & static_cast<uint16_t>(0u - ((static_cast<unsigned>((p)->typeFlags) >> 6) & 1u))))
+#define OPND(p) at(w, (p)->operand + (fp & static_cast<uint16_t>((p)->localMask)))
 #define P2_FUSED_I(kind, EXPR)                                                \
   L_##kind : {                                                                \
     PUSH_CHECK(2);                                                            \
@@ -820,6 +819,99 @@ L_K_LOD1_A: {
   ELEMENT_ASSIGN(K_P1SA_MUL_D, double, 4u, floatArith(OP_MUL, a_, b_, &r_))
   ELEMENT_ASSIGN(K_P1SA_DIV_D, double, 4u, floatArith(OP_DIV, a_, b_, &r_))
 #undef ELEMENT_ASSIGN
+  // A(s) = A(s) op b: one bounds check, one block look-up. The statement
+  // end after the target's ARR, when it has one, as in NEXT.
+#define ELEMENT_UPDATE(kind, T, W, COMPUTE)                                   \
+  L_##kind : {                                                                \
+    FUSED_ROOM(1 + 2 * (W));                                                  \
+    unsigned ends_ = ((pc + 1)->code & kChainedBit) ? 0u : 1u;                \
+    if (ends_ && (ENDS_WOULD_CHECK(1) || m.scratchTemps_ != 0)) UNFUSED();    \
+    uint16_t s_ = *OPND(pc);                                                  \
+    uint16_t d_ = (pc + 1)->operand;                                          \
+    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));        \
+    uint16_t handle_ = w[(pc + 4)->operand];                                  \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    uint16_t* e_ = block_ + (offset_ < words_ ? offset_ : 0);                 \
+    T a_ = ld<T>(e_), b_ = ld<T>(OPND(pc + 5)), r_;                           \
+    if (!(COMPUTE)) UNFUSED();                                                \
+    m.effective = Location{handle_, offset_};                                 \
+    st(e_, r_);                                                               \
+    SKIP_ENDS(ends_);                                                         \
+    pc += 7;                                                                  \
+    STEP();                                                                   \
+  }
+  ELEMENT_UPDATE(K_AU_ADD_I, uint16_t, 1, (r_ = intArith(OP_ADD, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_SUB_I, uint16_t, 1, (r_ = intArith(OP_SUB, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_MUL_I, uint16_t, 1, (r_ = intArith(OP_MUL, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_DIV_I, uint16_t, 1, (r_ = intArith(OP_DIV, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_AND_I, uint16_t, 1, (r_ = static_cast<uint16_t>(a_ & b_), true))
+  ELEMENT_UPDATE(K_AU_OR_I, uint16_t, 1, (r_ = static_cast<uint16_t>(a_ | b_), true))
+  ELEMENT_UPDATE(K_AU_ADD_L, uint32_t, 2, (r_ = longArith(OP_ADD, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_SUB_L, uint32_t, 2, (r_ = longArith(OP_SUB, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_MUL_L, uint32_t, 2, (r_ = longArith(OP_MUL, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_DIV_L, uint32_t, 2, (r_ = longArith(OP_DIV, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_ADD_R, float, 2, floatArith(OP_ADD, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_SUB_R, float, 2, floatArith(OP_SUB, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_MUL_R, float, 2, floatArith(OP_MUL, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_DIV_R, float, 2, floatArith(OP_DIV, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_ADD_D, double, 4, floatArith(OP_ADD, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_SUB_D, double, 4, floatArith(OP_SUB, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_MUL_D, double, 4, floatArith(OP_MUL, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_DIV_D, double, 4, floatArith(OP_DIV, a_, b_, &r_))
+#undef ELEMENT_UPDATE
+  // --- strings -------------------------------------------------------------------------
+  // A string stored into a variable (not a scratch word): the text is
+  // copied first, as the old text it replaces may be the source.
+L_K_LOD_STR: {
+  uint16_t* target = OPND(pc);
+  if (target < w + DataArea::kFirstVariable) goto L_K_LOD;  // a local index that wrapped
+  std::string_view src = strings.text(w[sp]);
+  char copy[StringMemory::kMaxLength];
+  size_t n = src.size();
+  std::memcpy(copy, src.data(), n);
+  strings.free(*target);
+  uint16_t ref = strings.alloc(static_cast<uint32_t>(n + 1));
+  if (ref != 0) {
+    std::memcpy(strings.bytes() + ref, copy, n);
+    strings.bytes()[ref + n] = 0;
+  } else {
+    SYNC_OUT();
+    m.runtimeError(MachineState::kStringOverflow);
+    if (m.abandoned_) goto abandonedOutside;
+    SYNC_IN();
+  }
+  *target = ref;
+  ++sp;
+  STEP();
+}
+  // Concatenation into a temporary of its own; with none left, the generic
+  // form (run-time error 8000).
+#define CONCATENATE(LEFT_REF, RIGHT_REF, RESULT)                                     \
+  do {                                                                               \
+    std::string_view a_ = strings.text(LEFT_REF), b_ = strings.text(RIGHT_REF);       \
+    StringMemory::Temp t_ = strings.acquireTemp();                                   \
+    size_t nb_ = std::min(b_.size(), StringMemory::kMaxLength - a_.size());          \
+    std::memmove(t_.data, a_.data(), a_.size());                                     \
+    std::memmove(t_.data + a_.size(), b_.data(), nb_);                               \
+    t_.data[a_.size() + nb_] = 0;                                                    \
+    RESULT = t_.ref;                                                                 \
+  } while (0)
+L_K_CAT:
+  if (strings.tempsExhausted()) goto genericForm;
+  CONCATENATE(*at(w, sp + 1u), w[sp], *at(w, sp + 1u));
+  ++sp;
+  STEP();
+L_K_P1_CAT:
+  FUSED_ROOM(1);
+  if (strings.tempsExhausted()) UNFUSED();
+  CONCATENATE(w[sp], *OPND(pc), w[sp]);
+  ++pc;
+  STEP();
+#undef CONCATENATE
+
   // FOR's NEXT: its eight statements as one op, when none of their
   // statement ends would run the message check or keep scratch temporaries
   // and the stack has room; a floating-point error found on the way hands
@@ -1023,7 +1115,7 @@ L_K_ARR:
 L_K_MOV:
 L_K_NLL:
 L_K_NEG:
-L_K_CAT: {
+genericForm: {
   SYNC_OUT();
   int status = kGoOn;
   switch (pc->opcode()) {

@@ -299,7 +299,14 @@ class Generator {
       }
       case 3: {
         Num t = static_cast<Num>(pick(4));
-        line(cat({element(t), " = ", numeric(t, 2)}));
+        if (chance(2)) {  // an update: the same target on both sides
+          static const char* const kOps[] = {" + ", " - ", " * ", " / ", " AND ", " OR "};
+          std::string target = chance(2) ? element(t) : scalar(t);
+          const char* op = kOps[pick(t == kInt ? 6 : 4)];
+          line(cat({target, " = ", target, op, numeric(t, 1)}));
+        } else {
+          line(cat({element(t), " = ", numeric(t, 2)}));
+        }
         break;
       }
       case 4:
