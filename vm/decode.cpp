@@ -188,6 +188,7 @@ int assignIndex(uint16_t kind, int* words) {
   return i;
 }
 static_assert(K_P2S_DIV_D - K_P2S_ADD_I == 17 && K_P1S_DIV_D - K_P1S_ADD_I == 17);
+static_assert(K_P3S_DIVDIV_D - K_P3S_ADDADD_I == 63);
 static_assert(K_P2CS_DIV_D - K_P2CS_ADD_L == 11 && K_P1CS_DIV_D - K_P1CS_ADD_L == 11);
 
 // A plain store (global variable or local) of `words` words.
@@ -220,6 +221,19 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     return true;
   };
   int opWords = 0;
+  // push a, push b, op1, push c, op2, store: one type, no AND or OR
+  if (i + 5 < size && chainedTo(5) && plainPushWords(o[1].kind) == words &&
+      plainPushWords(o[3].kind) == words && isPlainStore(o[5], words)) {
+    int words2 = 0;
+    int k1 = assignIndex(o[2].kind, &opWords), k2 = assignIndex(o[4].kind, &words2);
+    auto row = [](int k) { return k < 6 ? 0 : (k - 2) / 4; };  // I, L, R, D
+    auto column = [](int k) { return k < 6 ? k : (k - 2) % 4; };  // ADD, SUB, MUL, DIV
+    if (k1 >= 0 && k2 >= 0 && opWords == words && words2 == words && row(k1) == row(k2) &&
+        column(k1) < 4 && column(k2) < 4) {
+      ops[i].kind = static_cast<uint16_t>(K_P3S_ADDADD_I + 16 * row(k1) + 4 * column(k1) + column(k2));
+      return true;
+    }
+  }
   // push b, op, store
   int k = assignIndex(o[1].kind, &opWords);
   if (k >= 0 && opWords == words && chainedTo(2) && isPlainStore(o[2], words)) {
@@ -406,7 +420,7 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, bool specialise) {
 
 void DecodedCode::rebuild(const CodeArea& code, bool specialise) {
   size_ = code.size();
-  ops_.assign(size_ + 2u, DecodedOp{});
+  ops_.assign(kOpsEnd + 1, DecodedOp{});
   for (uint32_t i = 0; i < size_; ++i) {
     ops_[i] = decode(code[i], specialise);
   }

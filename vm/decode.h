@@ -117,6 +117,24 @@ namespace corvane {
   X(K_P1SA_MUL_L) X(K_P1SA_DIV_L) X(K_P1SA_ADD_R) X(K_P1SA_SUB_R)              \
   X(K_P1SA_MUL_R) X(K_P1SA_DIV_R) X(K_P1SA_ADD_D) X(K_P1SA_SUB_D)              \
   X(K_P1SA_MUL_D) X(K_P1SA_DIV_D)                                               \
+  /* Assignments of two operators: push a, push b, op1, push c, op2, store */  \
+  /* (v = a op1 b op2 c), one type throughout; op1 and op2 in the name. */      \
+  X(K_P3S_ADDADD_I) X(K_P3S_ADDSUB_I) X(K_P3S_ADDMUL_I) X(K_P3S_ADDDIV_I)       \
+  X(K_P3S_SUBADD_I) X(K_P3S_SUBSUB_I) X(K_P3S_SUBMUL_I) X(K_P3S_SUBDIV_I)       \
+  X(K_P3S_MULADD_I) X(K_P3S_MULSUB_I) X(K_P3S_MULMUL_I) X(K_P3S_MULDIV_I)       \
+  X(K_P3S_DIVADD_I) X(K_P3S_DIVSUB_I) X(K_P3S_DIVMUL_I) X(K_P3S_DIVDIV_I)       \
+  X(K_P3S_ADDADD_L) X(K_P3S_ADDSUB_L) X(K_P3S_ADDMUL_L) X(K_P3S_ADDDIV_L)       \
+  X(K_P3S_SUBADD_L) X(K_P3S_SUBSUB_L) X(K_P3S_SUBMUL_L) X(K_P3S_SUBDIV_L)       \
+  X(K_P3S_MULADD_L) X(K_P3S_MULSUB_L) X(K_P3S_MULMUL_L) X(K_P3S_MULDIV_L)       \
+  X(K_P3S_DIVADD_L) X(K_P3S_DIVSUB_L) X(K_P3S_DIVMUL_L) X(K_P3S_DIVDIV_L)       \
+  X(K_P3S_ADDADD_R) X(K_P3S_ADDSUB_R) X(K_P3S_ADDMUL_R) X(K_P3S_ADDDIV_R)       \
+  X(K_P3S_SUBADD_R) X(K_P3S_SUBSUB_R) X(K_P3S_SUBMUL_R) X(K_P3S_SUBDIV_R)       \
+  X(K_P3S_MULADD_R) X(K_P3S_MULSUB_R) X(K_P3S_MULMUL_R) X(K_P3S_MULDIV_R)       \
+  X(K_P3S_DIVADD_R) X(K_P3S_DIVSUB_R) X(K_P3S_DIVMUL_R) X(K_P3S_DIVDIV_R)       \
+  X(K_P3S_ADDADD_D) X(K_P3S_ADDSUB_D) X(K_P3S_ADDMUL_D) X(K_P3S_ADDDIV_D)       \
+  X(K_P3S_SUBADD_D) X(K_P3S_SUBSUB_D) X(K_P3S_SUBMUL_D) X(K_P3S_SUBDIV_D)       \
+  X(K_P3S_MULADD_D) X(K_P3S_MULSUB_D) X(K_P3S_MULMUL_D) X(K_P3S_MULDIV_D)       \
+  X(K_P3S_DIVADD_D) X(K_P3S_DIVSUB_D) X(K_P3S_DIVMUL_D) X(K_P3S_DIVDIV_D)       \
   /* An element updated by one operator: push s, ARR, push s, ARR, push the */  \
   /* element, push b, operator, store the element (A(s) = A(s) op b) */        \
   X(K_AU_ADD_I) X(K_AU_SUB_I) X(K_AU_MUL_I) X(K_AU_DIV_I) X(K_AU_AND_I)         \
@@ -174,8 +192,10 @@ class DecodedCode {
   bool upToDate(const CodeArea& code, bool specialise) const {
     return generation_ == code.generation() && specialised_ == specialise;
   }
-  // size() real ops followed by two K_END ops, so that running off the end
-  // of the code, or skipping a PAR after the last instruction, ends the run.
+  // size() real ops followed by K_END ops up to index kOpsEnd: running off
+  // the end of the code, skipping a PAR after the last instruction and a
+  // jump to any 16-bit instruction number past the code end the run.
+  static constexpr uint32_t kOpsEnd = CodeArea::kMaxInstructions + 1;
   const DecodedOp* ops() const { return ops_.data(); }
   uint32_t size() const { return size_; }
 

@@ -91,7 +91,12 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   uint16_t sp = m.sp, fp = m.fp;
   uint16_t mark = levelMark;
   uint16_t reclaimTo = mark;
+  // The statement countdown. While scratch words hold temporaries, every
+  // statement end must go to statementEnd (to keep them): the hot counter
+  // then stays at 1 and the real count waits in heldCountdown.
   uint32_t countdown = m.countdown_;
+  uint32_t heldCountdown = 0;
+  bool holding = false;
   const volatile uint8_t* queued = m.pump.queued ? m.pump.queued : &kNothing;
   uint64_t count = 0;
   uint16_t result = 0;
@@ -103,20 +108,29 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   const DecodedOp* landing = pc;
   const DecodedOp* jumpFrom = nullptr;
 
-#define TARGET(i) (ops + ((i) < size ? (i) : size))
+  // A 16-bit instruction number past the code lands on one of the K_END
+  // ops that follow it (DecodedCode::kOpsEnd).
+#define TARGET(i) (ops + static_cast<uint16_t>(i))
   // Every taken jump also looks at the window layer's "message queued" byte
   // and, when it is set, makes the statement that ends here run the message
   // check. Every loop passes through a jump, so a waiting message is seen
   // within one loop pass; straight-line code is covered by the countdown.
   // Looking only here, not at every statement end, keeps the per-statement
-  // work to one decrement.
-#define JUMP_TO(i)                                        \
+  // work to one decrement. A jump that lands on an unchained REG tells it
+  // where it came from (the REG runs next and forgets it).
+#define JUMP_TO(i) JUMP_TO_OP(TARGET(i))
+#define JUMP_TO_OP(target)                                \
   do {                                                    \
-    nx = TARGET(i);                                       \
-    jumpFrom = pc;                                        \
-    landing = nx;                                         \
+    nx = (target);                                        \
+    if (nx->code == OP_REG) [[unlikely]] {                \
+      jumpFrom = pc;                                      \
+      landing = nx;                                       \
+    }                                                     \
     if constexpr (kMode != Mode::NoMessageChecks) {       \
-      if (*queued) countdown = 1;                         \
+      if (*queued) {                                      \
+        if (holding) heldCountdown = 1;                   \
+        else countdown = 1;                               \
+      }                                                   \
     }                                                     \
   } while (0)
 #define SYNC_OUT()                                    \
@@ -152,11 +166,19 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   // The end of every op: after an unchained one the statement ends: the
   // temporaries are reclaimed and the statement countdown ticks inline (a
   // taken jump brings it to 1 when a message waits, see JUMP_TO);
-  // statementEnd does the rest when scratch words hold temporaries or the
-  // countdown fires. Then the next op.
-#define STATEMENT_END_SLOW()                                                          \
-  ((kMode != Mode::NoMessageChecks ? static_cast<int>(--countdown == 0) : 0) |         \
-   static_cast<int>(m.scratchTemps_ != 0))
+  // statementEnd does the rest when the countdown fires (or is held at 1
+  // for scratch-word temporaries). Then the next op.
+#define STATEMENT_END_SLOW() (kMode != Mode::NoMessageChecks ? --countdown == 0 : holding)
+  // After anything that can leave a temporary in a scratch word (the
+  // generic LOD of a string) and after each statementEnd.
+#define HOLD_IF_SCRATCH()                  \
+  do {                                     \
+    if (m.scratchTemps_ != 0 && !holding) { \
+      holding = true;                      \
+      heldCountdown = countdown;           \
+      countdown = 1;                       \
+    }                                      \
+  } while (0)
 #define NEXT()                                                           \
   do {                                                                   \
     if (!(pc->code & kChainedBit)) {                                     \
@@ -176,7 +198,7 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   } while (0)
   // A fused op that spans several statements runs their statement ends but
   // the last at once: only when none of them would fire the countdown.
-#define ENDS_WOULD_CHECK(k) (kMode != Mode::NoMessageChecks && countdown <= (k))
+#define ENDS_WOULD_CHECK(k) (kMode != Mode::NoMessageChecks ? countdown <= (k) : holding)
 #define SKIP_ENDS(k)                                       \
   do {                                                     \
     if constexpr (kMode != Mode::NoMessageChecks) countdown -= (k); \
@@ -184,10 +206,10 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
 #define PUSH_CHECK(n) \
   if (sp < kStackLimit + (n)) goto overflow
 
-  // A run starts at a statement boundary.
+  // A run starts at a statement boundary, with the full check.
   reclaimTo = mark;
   if constexpr (kMode != Mode::NoMessageChecks) --countdown;
-  goto statementEnd;
+  goto runStart;
 
   // --- specialised pushes and stores ------------------------------------------------
 L_K_STO1:
@@ -396,10 +418,10 @@ L_K_DTO_R: {
                                                                                      : T_DOUBLE;
   uint8_t to = pc->type();
   int grow = typeWords(to) - typeWords(from);
-  if (grow > 0) PUSH_CHECK(grow);
-  auto dst = static_cast<uint16_t>(sp - grow);
   uint16_t tmp[4];
   if (!convertValue(from, to, w + sp, tmp)) goto fpError;
+  if (grow > 0) PUSH_CHECK(grow);
+  auto dst = static_cast<uint16_t>(sp - grow);
   std::memmove(w + dst, tmp, 2u * static_cast<uint32_t>(typeWords(to)));
   sp = dst;
   STEP();
@@ -479,11 +501,19 @@ L_K_LOD1_A: {
 #undef ELEMENT_STORE
 
   // --- fused ops: the pushes of an expression with its operator -------------------------
+  // A fused op runs at its first instruction, a push, and does all of its
+  // instructions or none: without room on the stack, on a floating-point
+  // error or anything else out of the ordinary, the instructions run one by
+  // one from the first (which has not happened), so that every error comes
+  // from its own instruction with the state it leaves.
+#define UNFUSED() goto L_K_STO
+#define FUSED_ROOM(n) \
+  if (sp < kStackLimit + (n)) UNFUSED()
   // A push's operand, plain or relative to the frame pointer (its local flag).
 #define OPND(p) at(w, (p)->operand + (fp & static_cast<uint16_t>((p)->localMask)))
 #define P2_FUSED_I(kind, EXPR)                                                \
   L_##kind : {                                                                \
-    PUSH_CHECK(2);                                                            \
+    FUSED_ROOM(2);                                                            \
     uint16_t a_ = *OPND(pc), b_ = *OPND(pc + 1);                              \
     --sp;                                                                     \
     w[sp] = (EXPR);                                                           \
@@ -492,7 +522,7 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_I(kind, EXPR)                                                \
   L_##kind : {                                                                \
-    PUSH_CHECK(1);                                                            \
+    FUSED_ROOM(1);                                                            \
     uint16_t a_ = w[sp], b_ = *OPND(pc);                                      \
     w[sp] = (EXPR);                                                           \
     pc += 1;                                                                  \
@@ -500,7 +530,7 @@ L_K_LOD1_A: {
   }
 #define P2_FUSED_L_ARITH(kind, EXPR)                                          \
   L_##kind : {                                                                \
-    PUSH_CHECK(4);                                                            \
+    FUSED_ROOM(4);                                                            \
     uint32_t a_ = ld<uint32_t>(OPND(pc)), b_ = ld<uint32_t>(OPND(pc + 1));    \
     sp = static_cast<uint16_t>(sp - 2);                                       \
     st(w + sp, static_cast<uint32_t>(EXPR));                                  \
@@ -509,7 +539,7 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_L_ARITH(kind, EXPR)                                          \
   L_##kind : {                                                                \
-    PUSH_CHECK(2);                                                            \
+    FUSED_ROOM(2);                                                            \
     uint32_t a_ = ld<uint32_t>(w + sp), b_ = ld<uint32_t>(OPND(pc));          \
     st(w + sp, static_cast<uint32_t>(EXPR));                                  \
     pc += 1;                                                                  \
@@ -517,7 +547,7 @@ L_K_LOD1_A: {
   }
 #define P2_FUSED_L_CMP(kind, EXPR)                                            \
   L_##kind : {                                                                \
-    PUSH_CHECK(4);                                                            \
+    FUSED_ROOM(4);                                                            \
     uint32_t a_ = ld<uint32_t>(OPND(pc)), b_ = ld<uint32_t>(OPND(pc + 1));    \
     --sp;                                                                     \
     w[sp] = truth(EXPR);                                                      \
@@ -526,7 +556,7 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_L_CMP(kind, EXPR)                                            \
   L_##kind : {                                                                \
-    PUSH_CHECK(2);                                                            \
+    FUSED_ROOM(2);                                                            \
     uint32_t a_ = ld<uint32_t>(w + sp), b_ = ld<uint32_t>(OPND(pc));          \
     ++sp;                                                                     \
     w[sp] = truth(EXPR);                                                      \
@@ -535,9 +565,9 @@ L_K_LOD1_A: {
   }
 #define P2_FUSED_F_ARITH(kind, F, W, OP)                                      \
   L_##kind : {                                                                \
-    PUSH_CHECK(2 * (W));                                                      \
+    FUSED_ROOM(2 * (W));                                                      \
     F a_ = ld<F>(OPND(pc)), b_ = ld<F>(OPND(pc + 1)), r_;                     \
-    if (!floatArith(OP, a_, b_, &r_)) goto fpError;                           \
+    if (!floatArith(OP, a_, b_, &r_)) UNFUSED();                           \
     sp = static_cast<uint16_t>(sp - (W));                                     \
     st(w + sp, r_);                                                           \
     pc += 2;                                                                  \
@@ -545,18 +575,18 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_F_ARITH(kind, F, W, OP)                                      \
   L_##kind : {                                                                \
-    PUSH_CHECK(W);                                                            \
+    FUSED_ROOM(W);                                                            \
     F a_ = ld<F>(w + sp), b_ = ld<F>(OPND(pc)), r_;                           \
-    if (!floatArith(OP, a_, b_, &r_)) goto fpError;                           \
+    if (!floatArith(OP, a_, b_, &r_)) UNFUSED();                           \
     st(w + sp, r_);                                                           \
     pc += 1;                                                                  \
     STEP();                                                                   \
   }
 #define P2_FUSED_F_CMP(kind, F, W, EXPR)                                      \
   L_##kind : {                                                                \
-    PUSH_CHECK(2 * (W));                                                      \
+    FUSED_ROOM(2 * (W));                                                      \
     F a_ = ld<F>(OPND(pc)), b_ = ld<F>(OPND(pc + 1));                         \
-    if (std::isnan(a_) || std::isnan(b_)) goto fpError;                       \
+    if (std::isnan(a_) || std::isnan(b_)) UNFUSED();                       \
     --sp;                                                                     \
     w[sp] = truth(EXPR);                                                      \
     pc += 2;                                                                  \
@@ -564,9 +594,9 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_F_CMP(kind, F, W, EXPR)                                      \
   L_##kind : {                                                                \
-    PUSH_CHECK(W);                                                            \
+    FUSED_ROOM(W);                                                            \
     F a_ = ld<F>(w + sp), b_ = ld<F>(OPND(pc));                               \
-    if (std::isnan(a_) || std::isnan(b_)) goto fpError;                       \
+    if (std::isnan(a_) || std::isnan(b_)) UNFUSED();                       \
     sp = static_cast<uint16_t>(sp + (W) - 1);                                 \
     w[sp] = truth(EXPR);                                                      \
     pc += 1;                                                                  \
@@ -659,11 +689,11 @@ L_K_LOD1_A: {
   // push a, push b, compare, JZ: the comparison decides the jump.
 #define P2J_FUSED(kind, T, W, NANCHECK, REL)                                  \
   L_##kind : {                                                                \
-    PUSH_CHECK(2 * (W));                                                      \
+    FUSED_ROOM(2 * (W));                                                      \
     T a_ = ld<T>(OPND(pc)), b_ = ld<T>(OPND(pc + 1));                         \
     if (NANCHECK && (std::isnan(static_cast<double>(a_)) ||                    \
                      std::isnan(static_cast<double>(b_))))                     \
-      goto fpError;                                                           \
+      UNFUSED();                                                           \
     pc += 3; /* the JZ */                                                     \
     if (a_ REL b_) {                                                          \
       nx = pc + 1;                                                            \
@@ -684,11 +714,6 @@ L_K_LOD1_A: {
   P2J_ALL(R, float, 2u, true)
   P2J_ALL(D, double, 4u, true)
   // --- assignments of one operator: the pushes, the operator and the store ----------
-  // All or nothing: without room on the stack or on a floating-point error
-  // the instructions run one by one from the first, which has not happened.
-#define UNFUSED() goto L_K_STO
-#define FUSED_ROOM(n) \
-  if (sp < kStackLimit + (n)) UNFUSED()
 #define ASSIGN_FUSED(kind, T, W, LEFT, RIGHT, COMPUTE, ROOM, POP, STORE_AT)  \
   L_##kind : {                                                                \
     FUSED_ROOM(ROOM);                                                         \
@@ -760,6 +785,83 @@ L_K_LOD1_A: {
   ASSIGN_FUSED(K_P2CS_DIV_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_DIV, a_, b_, &r_), 8, 0, 4)
   ASSIGN_FUSED(K_P1CS_DIV_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_DIV, a_, b_, &r_), 4, 4, 3)
 #undef ASSIGN_FUSED
+  // Two operators, one type: v = a op1 b op2 c without the stack.
+#define ASSIGN3_FUSED(kind, T, W, FIRST, SECOND)                              \
+  L_##kind : {                                                                \
+    FUSED_ROOM(2 * (W));                                                      \
+    T a_ = ld<T>(OPND(pc)), b_ = ld<T>(OPND(pc + 1)), m_;                     \
+    if (!(FIRST)) UNFUSED();                                                  \
+    T c_ = ld<T>(OPND(pc + 3)), r_;                                           \
+    if (!(SECOND)) UNFUSED();                                                 \
+    st(OPND(pc + 5), r_);                                                     \
+    pc += 5;                                                                  \
+    STEP();                                                                   \
+  }
+  ASSIGN3_FUSED(K_P3S_ADDADD_I, uint16_t, 1, (m_ = intArith(OP_ADD, a_, b_), true), (r_ = intArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDSUB_I, uint16_t, 1, (m_ = intArith(OP_ADD, a_, b_), true), (r_ = intArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDMUL_I, uint16_t, 1, (m_ = intArith(OP_ADD, a_, b_), true), (r_ = intArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDDIV_I, uint16_t, 1, (m_ = intArith(OP_ADD, a_, b_), true), (r_ = intArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBADD_I, uint16_t, 1, (m_ = intArith(OP_SUB, a_, b_), true), (r_ = intArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBSUB_I, uint16_t, 1, (m_ = intArith(OP_SUB, a_, b_), true), (r_ = intArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBMUL_I, uint16_t, 1, (m_ = intArith(OP_SUB, a_, b_), true), (r_ = intArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBDIV_I, uint16_t, 1, (m_ = intArith(OP_SUB, a_, b_), true), (r_ = intArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULADD_I, uint16_t, 1, (m_ = intArith(OP_MUL, a_, b_), true), (r_ = intArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULSUB_I, uint16_t, 1, (m_ = intArith(OP_MUL, a_, b_), true), (r_ = intArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULMUL_I, uint16_t, 1, (m_ = intArith(OP_MUL, a_, b_), true), (r_ = intArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULDIV_I, uint16_t, 1, (m_ = intArith(OP_MUL, a_, b_), true), (r_ = intArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVADD_I, uint16_t, 1, (m_ = intArith(OP_DIV, a_, b_), true), (r_ = intArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVSUB_I, uint16_t, 1, (m_ = intArith(OP_DIV, a_, b_), true), (r_ = intArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVMUL_I, uint16_t, 1, (m_ = intArith(OP_DIV, a_, b_), true), (r_ = intArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVDIV_I, uint16_t, 1, (m_ = intArith(OP_DIV, a_, b_), true), (r_ = intArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDADD_L, uint32_t, 2, (m_ = longArith(OP_ADD, a_, b_), true), (r_ = longArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDSUB_L, uint32_t, 2, (m_ = longArith(OP_ADD, a_, b_), true), (r_ = longArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDMUL_L, uint32_t, 2, (m_ = longArith(OP_ADD, a_, b_), true), (r_ = longArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDDIV_L, uint32_t, 2, (m_ = longArith(OP_ADD, a_, b_), true), (r_ = longArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBADD_L, uint32_t, 2, (m_ = longArith(OP_SUB, a_, b_), true), (r_ = longArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBSUB_L, uint32_t, 2, (m_ = longArith(OP_SUB, a_, b_), true), (r_ = longArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBMUL_L, uint32_t, 2, (m_ = longArith(OP_SUB, a_, b_), true), (r_ = longArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBDIV_L, uint32_t, 2, (m_ = longArith(OP_SUB, a_, b_), true), (r_ = longArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULADD_L, uint32_t, 2, (m_ = longArith(OP_MUL, a_, b_), true), (r_ = longArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULSUB_L, uint32_t, 2, (m_ = longArith(OP_MUL, a_, b_), true), (r_ = longArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULMUL_L, uint32_t, 2, (m_ = longArith(OP_MUL, a_, b_), true), (r_ = longArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULDIV_L, uint32_t, 2, (m_ = longArith(OP_MUL, a_, b_), true), (r_ = longArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVADD_L, uint32_t, 2, (m_ = longArith(OP_DIV, a_, b_), true), (r_ = longArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVSUB_L, uint32_t, 2, (m_ = longArith(OP_DIV, a_, b_), true), (r_ = longArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVMUL_L, uint32_t, 2, (m_ = longArith(OP_DIV, a_, b_), true), (r_ = longArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVDIV_L, uint32_t, 2, (m_ = longArith(OP_DIV, a_, b_), true), (r_ = longArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDADD_R, float, 2, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDSUB_R, float, 2, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDMUL_R, float, 2, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDDIV_R, float, 2, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBADD_R, float, 2, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBSUB_R, float, 2, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBMUL_R, float, 2, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBDIV_R, float, 2, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULADD_R, float, 2, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULSUB_R, float, 2, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULMUL_R, float, 2, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULDIV_R, float, 2, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVADD_R, float, 2, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVSUB_R, float, 2, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVMUL_R, float, 2, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVDIV_R, float, 2, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDADD_D, double, 4, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDSUB_D, double, 4, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDMUL_D, double, 4, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDDIV_D, double, 4, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBADD_D, double, 4, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBSUB_D, double, 4, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBMUL_D, double, 4, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBDIV_D, double, 4, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULADD_D, double, 4, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULSUB_D, double, 4, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULMUL_D, double, 4, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULDIV_D, double, 4, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVADD_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVSUB_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVMUL_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVDIV_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+#undef ASSIGN3_FUSED
   // --- array elements: a read by subscript, a store of one operator ---------------------
   // The subscript in range of a one-dimensional array whose block exists;
   // otherwise the instructions one by one, which report and select element 1.
@@ -825,7 +927,7 @@ L_K_LOD1_A: {
   L_##kind : {                                                                \
     FUSED_ROOM(1 + 2 * (W));                                                  \
     unsigned ends_ = ((pc + 1)->code & kChainedBit) ? 0u : 1u;                \
-    if (ends_ && (ENDS_WOULD_CHECK(1) || m.scratchTemps_ != 0)) UNFUSED();    \
+    if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
     uint16_t s_ = *OPND(pc);                                                  \
     uint16_t d_ = (pc + 1)->operand;                                          \
     if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();    \
@@ -919,7 +1021,7 @@ L_K_P1_CAT:
   // the op has happened yet or from the LOD's statement end.
 #define NEXT_FUSED(kind, T, W, STEP, FLOAT, EXIT)                             \
   L_##kind : {                                                                \
-    if (ENDS_WOULD_CHECK(7) || m.scratchTemps_ != 0 || sp < kStackLimit + 2 * (W)) \
+    if (ENDS_WOULD_CHECK(7) || sp < kStackLimit + 2 * (W))                    \
       goto L_K_STO;                                                           \
     uint16_t* v_ = OPND(pc);                                                  \
     T a_ = ld<T>(v_), s_ = ld<T>(OPND(pc + 1)), n_;                           \
@@ -951,11 +1053,9 @@ L_K_P1_CAT:
   NEXT_FUSED(K_NEXT_D_UP, double, 4u, floatArith(OP_ADD, a_, s_, &n_), true, n_ > lim_)
   NEXT_FUSED(K_NEXT_D_DOWN, double, 4u, floatArith(OP_SUB, a_, s_, &n_), true, n_ < lim_)
 #undef NEXT_FUSED
-#undef UNFUSED
-#undef FUSED_ROOM
 L_K_P1_ARR1: {
   // A subscript pushed for a 1-dimensional array, in range: the offset.
-  PUSH_CHECK(1);
+  FUSED_ROOM(1);
   uint16_t s = *OPND(pc);
   uint16_t desc = (pc + 1)->operand;
   --sp;
@@ -965,6 +1065,8 @@ L_K_P1_ARR1: {
   w[sp] = static_cast<uint16_t>((s - 1u) * *at(w, desc + 2u));
   STEP();
 }
+#undef UNFUSED
+#undef FUSED_ROOM
 #undef P2J_FUSED
 #undef P2J_ALL
 #undef OPND
@@ -1097,7 +1199,9 @@ L_K_FUN: {
   }
   if (m.abandoned_) goto abandonedOutside;
   SYNC_IN();
-  if (m.ip != before) JUMP_TO(m.ip + 1);  // the procedure consumed instructions after it
+  if (m.ip != before) {  // the procedure consumed instructions after it
+    JUMP_TO_OP(ops + std::min(m.ip + 1, size));
+  }
   if (result != 0) {
     end = RunEnd::Procedure;
     goto finish;
@@ -1132,6 +1236,7 @@ genericForm: {
   }
   if (status == kStop || m.abandoned_) goto abandonedOutside;  // a box may have run a nested run
   sp = m.sp;
+  HOLD_IF_SCRATCH();
   nx = status == kSkipPar ? pc + 2 : pc + 1;
   NEXT();
 }
@@ -1143,6 +1248,19 @@ L_K_END:
   // scratch words still need, then the cheap message check; only when it
   // fires, the window layer's process(). Then the op in nx.
 statementEnd:
+  // A countdown held at 1 for scratch-word temporaries that are no longer
+  // there makes this an ordinary statement end, with the real tick.
+  if constexpr (kMode != Mode::NoMessageChecks) {
+    if (holding) {
+      countdown = heldCountdown - 1;
+      if (m.scratchTemps_ == 0 && countdown != 0) {
+        holding = false;
+        pc = nx;
+        DISPATCH();
+      }
+    }
+  }
+runStart:
   strings.resetTemps(reclaimTo);
   if (m.scratchTemps_) keepScratchTemps(m, reclaimTo);
   if constexpr (kMode != Mode::NoMessageChecks) {
@@ -1161,6 +1279,8 @@ statementEnd:
       }
     }
   }
+  holding = false;
+  HOLD_IF_SCRATCH();
   pc = nx;
   DISPATCH();
 
@@ -1189,7 +1309,7 @@ finish:
   if constexpr (kMode == Mode::Counted) {
     if (executed) *executed = count;
   }
-  m.countdown_ = countdown;
+  m.countdown_ = holding ? heldCountdown : countdown;
   --m.runDepth_;
   strings.resetTemps(levelMark);
   m.callDepth_ = baseCallDepth;
@@ -1212,12 +1332,14 @@ finish:
   return result;
 #undef TARGET
 #undef JUMP_TO
+#undef JUMP_TO_OP
 #undef SYNC_OUT
 #undef SYNC_IN
 #undef DISPATCH
 #undef NEXT
 #undef STEP
 #undef PUSH_CHECK
+#undef HOLD_IF_SCRATCH
 #undef ENDS_WOULD_CHECK
 #undef SKIP_ENDS
 #undef INT_ARITH

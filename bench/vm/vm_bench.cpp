@@ -6,6 +6,7 @@
 // per-statement message check.
 //
 //   vm_bench [--quick] [--only LOOP]   (--quick: fewer samples)
+//   vm_bench --profile LOOP            (the loop alone, for a profiler)
 #include <sched.h>
 
 #include <algorithm>
@@ -168,11 +169,25 @@ double luaSecondsPerPass(const char* command, const Shape& shape, int samples) {
 int main(int argc, char** argv) {
   using namespace corvane;
   bool quick = false;
-  std::string only;
+  std::string only, profile;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--quick") quick = true;
     if (arg == "--only" && i + 1 < argc) only = argv[++i];
+    if (arg == "--profile" && i + 1 < argc) profile = argv[++i];
+  }
+  // --profile LOOP: that loop alone, a fixed number of runs, no Lua and no
+  // table (for perf or a simulator's instruction count).
+  for (const Shape& shape : kShapes) {
+    if (profile == shape.name) {
+      Machine vm(shape);
+      for (uint32_t r = 0; r < 5 * shape.runs; ++r) {
+        if (!vm.image->prepareRun()) return 1;
+        runMachine(*vm.m, false);
+      }
+      std::printf("%u passes\n", 5 * shape.runs * shape.passesPerRun);
+      return 0;
+    }
   }
   int samples = quick ? 3 : 9;
   // One processor for this process and the Lua runs it starts, so that all
