@@ -329,6 +329,15 @@ static_assert(K_AU_DIV_D - K_AU_ADD_I == 17);
 
 // Fuses the chained pushes at i with the operator after them.
 void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  if (ops[i].kind == K_FUN && ops[i].chained() && i + 1 < size && ops[i + 1].operand == 0 &&
+      ops[i + 1].flags() == 0) {
+    switch (plainPushWords(ops[i + 1].kind)) {
+      case 1: ops[i].kind = K_FUN_PUSH1; return;
+      case 2: ops[i].kind = K_FUN_PUSH2; return;
+      case 4: ops[i].kind = K_FUN_PUSH4; return;
+      default: return;
+    }
+  }
   if (fuseNext(ops, i, size)) return;
   if (fuseAssignment(ops, i, size)) return;
   if (fuseElementUpdate(ops, i, size)) return;
@@ -365,7 +374,7 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     return;
   }
   if (words == 1 && second.kind == K_CAT) {
-    first.kind = K_P1_CAT;
+    first.kind = second.chained() && i + 2 < size && ops[i + 2].kind == K_LOD_STR ? K_P1_CAT_STR : K_P1_CAT;
     return;
   }
   int k = fusedIndex(second.kind, &opWords);

@@ -89,8 +89,10 @@ namespace corvane {
   X(K_P2J_LSS_D) X(K_P2J_LEQ_D) X(K_P2J_GTR_D) X(K_P2J_GEQ_D)                   \
   /* push a subscript, 1-dimensional ARR */                                     \
   X(K_P1_ARR1)                                                                  \
-  /* push b, CAT */                                                             \
-  X(K_P1_CAT)                                                                   \
+  /* push b, CAT; and the result stored into a string variable */            \
+  X(K_P1_CAT) X(K_P1_CAT_STR)                                                   \
+  /* FUN and the push of its result from word 0 (of 1, 2 or 4 words) */       \
+  X(K_FUN_PUSH1) X(K_FUN_PUSH2) X(K_FUN_PUSH4)                                  \
   /* Assignments: push a, push b, operator, store (P2S); push b, operator, */  \
   /* store (P1S); an Integer b converted first (P2CS, P1CS). The stores */      \
   /* are plain or local. */                                                     \

@@ -967,6 +967,22 @@ L_K_LOD1_A: {
   // --- strings -------------------------------------------------------------------------
   // A string stored into a variable (not a scratch word): the text is
   // copied first, as the old text it replaces may be the source.
+  // STORE_STRING: the text in copy (n bytes) into the variable at target.
+#define STORE_STRING()                                             \
+  do {                                                             \
+    strings.free(*target);                                         \
+    uint16_t ref = strings.alloc(static_cast<uint32_t>(n + 1));   \
+    if (ref != 0) {                                                \
+      std::memcpy(strings.bytes() + ref, copy, n);                 \
+      strings.bytes()[ref + n] = 0;                                \
+    } else {                                                       \
+      SYNC_OUT();                                                  \
+      m.runtimeError(MachineState::kStringOverflow);               \
+      if (m.abandoned_) goto abandonedOutside;                     \
+      SYNC_IN();                                                   \
+    }                                                              \
+    *target = ref;                                                 \
+  } while (0)
 L_K_LOD_STR: {
   uint16_t* target = OPND(pc);
   if (target < w + DataArea::kFirstVariable) goto L_K_LOD;  // a local index that wrapped
@@ -974,21 +990,28 @@ L_K_LOD_STR: {
   char copy[StringMemory::kMaxLength];
   size_t n = src.size();
   std::memcpy(copy, src.data(), n);
-  strings.free(*target);
-  uint16_t ref = strings.alloc(static_cast<uint32_t>(n + 1));
-  if (ref != 0) {
-    std::memcpy(strings.bytes() + ref, copy, n);
-    strings.bytes()[ref + n] = 0;
-  } else {
-    SYNC_OUT();
-    m.runtimeError(MachineState::kStringOverflow);
-    if (m.abandoned_) goto abandonedOutside;
-    SYNC_IN();
-  }
-  *target = ref;
+  STORE_STRING();
   ++sp;
   STEP();
 }
+  // push b, CAT, store: the concatenation goes straight to the variable (its
+  // temporary would be given back at the statement end anyway).
+L_K_P1_CAT_STR: {
+  FUSED_ROOM(1);
+  uint16_t* target = OPND(pc + 2);
+  if (strings.tempsExhausted() || target < w + DataArea::kFirstVariable) UNFUSED();
+  std::string_view a = strings.text(w[sp]), b = strings.text(*OPND(pc));
+  char copy[StringMemory::kMaxLength];
+  size_t nb = std::min(b.size(), StringMemory::kMaxLength - a.size());
+  size_t n = a.size() + nb;
+  std::memcpy(copy, a.data(), a.size());
+  std::memcpy(copy + a.size(), b.data(), nb);
+  STORE_STRING();
+  ++sp;
+  pc += 2;
+  STEP();
+}
+#undef STORE_STRING
   // Concatenation into a temporary of its own; with none left, the generic
   // form (run-time error 8000).
 #define CONCATENATE(LEFT_REF, RIGHT_REF, RESULT)                                     \
@@ -1187,7 +1210,10 @@ L_K_LINE:
   }
   NEXT();
 L_K_PRO:
-L_K_FUN: {
+L_K_FUN:
+L_K_FUN_PUSH1:
+L_K_FUN_PUSH2:
+L_K_FUN_PUSH4: {
   nx = pc + 1;
   SYNC_OUT();
   m.scratchTemps_ = 0;  // the library writes scratch words as it likes
@@ -1201,6 +1227,24 @@ L_K_FUN: {
   SYNC_IN();
   if (m.ip != before) {  // the procedure consumed instructions after it
     JUMP_TO_OP(ops + std::min(m.ip + 1, size));
+  } else if (pc->kind >= K_FUN_PUSH1 && pc->kind <= K_FUN_PUSH4) {
+    // the push of the function's result, from word 0, at once
+    uint16_t kind = pc->kind;
+    ++pc;
+    nx = pc + 1;
+    if (kind == K_FUN_PUSH1) {
+      PUSH_CHECK(1);
+      --sp;
+      w[sp] = w[0];
+    } else if (kind == K_FUN_PUSH2) {
+      PUSH_CHECK(2);
+      sp = static_cast<uint16_t>(sp - 2);
+      std::memcpy(w + sp, w, 4);
+    } else {
+      PUSH_CHECK(4);
+      sp = static_cast<uint16_t>(sp - 4);
+      std::memcpy(w + sp, w, 8);
+    }
   }
   if (result != 0) {
     end = RunEnd::Procedure;

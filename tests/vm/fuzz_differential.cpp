@@ -6,7 +6,7 @@
 // message boxes and editor link. After the run both must agree on the
 // result and how the run ended, the registers and error value, the data
 // area (variables, constants and the live stack; the free words below the
-// stack pointer hold no value), the array blocks, the string memory, and
+// stack pointer hold no value), the array blocks, the string space, and
 // everything recorded: procedures and functions called with their
 // arguments, message checks (with the instruction they resumed at),
 // boxes, trace lines and subscript reports.
@@ -297,8 +297,10 @@ void compare(Side& fast, Side& ref, const std::string& text) {
       mismatch("array block " + std::to_string(h), text);
     }
   }
-  if (std::memcmp(fast.image->strings.bytes(), ref.image->strings.bytes(), StringMemory::kSize) != 0) {
-    mismatch("the string memory", text);
+  // The constants and the string space byte for byte; the temporaries are
+  // all free after the run (what they held reached the data or the calls).
+  if (std::memcmp(fast.image->strings.bytes(), ref.image->strings.bytes(), StringMemory::kTempBase) != 0) {
+    mismatch("the string space", text);
   }
 }
 
