@@ -11,11 +11,28 @@
 //
 // Because the numbering is one to one, jumps, return numbers, PAR skipping
 // and REG's look at the instruction before it work on decoded ops as they do
-// on instructions. Fused kinds run a chained sequence (push, push, operator;
-// push, operator; push, push, comparison, JZ; push, ARR) as one handler at
-// the sequence's first instruction; the instructions after it keep their own
-// ops, so a jump into the middle of the sequence still behaves, and the
-// statement end after the sequence's last instruction happens as usual.
+// on instructions. Fused kinds run a sequence of instructions in the shapes
+// the compiler lays out (push, push, operator; an assignment of one or two
+// operators; a comparison and its JZ; an array element read, store or
+// update; FOR's NEXT; FUN and the push of its result) as one handler at the
+// sequence's first instruction, always a push or the FUN. The instructions
+// after it keep their own ops, so a jump into the middle of the sequence
+// still behaves, and the statement end after the sequence's last
+// instruction happens as usual. A fused op
+//   * does all of its instructions or none: without room on the stack, on a
+//     floating-point error, a subscript out of range or anything else out of
+//     the ordinary it hands over to the instructions one by one, from the
+//     first, so that every error comes from its own instruction and leaves
+//     the state that instruction leaves;
+//   * spans statement ends inside it (NEXT's eight statements, the target
+//     subscript of an element update) only when none of them would run the
+//     message check or keep scratch-word temporaries; their countdown ticks
+//     all at once;
+//   * keeps its intermediate values in registers, not in the stack words
+//     below the stack pointer, which hold no value once popped (compiled code
+//     never reads them); it reads its operands where the instructions would;
+//   * writes no temporary whose text nothing reads (a concatenation stored
+//     into a variable goes straight to the string space).
 #pragma once
 
 #include <cstdint>

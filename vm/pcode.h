@@ -150,6 +150,11 @@ enum Opcode : uint8_t {
 
   * Instruction numbers past the code (a jump, a RET, the entry) end the
     run, as ERR does.
+
+  * The stack words below the stack pointer are free: once popped, a word
+    holds no value (the interpreter may compute an expression in registers
+    and never write its intermediate pushes). SP with a negative count, the
+    way locals are reserved, zeroes the words it takes.
 */
 
 enum ValueType : uint8_t {
