@@ -179,17 +179,26 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
       countdown = 1;                       \
     }                                      \
   } while (0)
+#define END_STATEMENT()                                                  \
+  do {                                                                   \
+    strings.resetTemps(mark);                                            \
+    if (STATEMENT_END_SLOW()) [[unlikely]] {                             \
+      reclaimTo = mark;                                                  \
+      goto statementEnd;                                                 \
+    }                                                                    \
+  } while (0)
 #define NEXT()                                                           \
   do {                                                                   \
-    if (!(pc->code & kChainedBit)) {                                     \
-      strings.resetTemps(mark);                                          \
-      if (STATEMENT_END_SLOW()) [[unlikely]] {                           \
-        reclaimTo = mark;                                                \
-        goto statementEnd;                                               \
-      }                                                                  \
-    }                                                                    \
+    if (!(pc->code & kChainedBit)) END_STATEMENT();                      \
     pc = nx;                                                             \
     DISPATCH();                                                          \
+  } while (0)
+  // NEXT() after an op the decoder knows to be unchained.
+#define NEXT_UNCHAINED() \
+  do {                   \
+    END_STATEMENT();     \
+    pc = nx;             \
+    DISPATCH();          \
   } while (0)
 #define STEP() \
   do {         \
@@ -691,8 +700,7 @@ L_K_LOD1_A: {
   L_##kind : {                                                                \
     FUSED_ROOM(2 * (W));                                                      \
     T a_ = ld<T>(OPND(pc)), b_ = ld<T>(OPND(pc + 1));                         \
-    if (NANCHECK && (std::isnan(static_cast<double>(a_)) ||                    \
-                     std::isnan(static_cast<double>(b_))))                     \
+    if (NANCHECK && (a_ != a_ || b_ != b_)) /* a NaN */                       \
       UNFUSED();                                                           \
     pc += 3; /* the JZ */                                                     \
     if (a_ REL b_) {                                                          \
@@ -1053,7 +1061,7 @@ L_K_P1_CAT:
     SKIP_ENDS(4);                                                             \
     pc += 4; /* the second push of v */                                       \
     T lim_ = ld<T>(OPND(pc + 1)); /* read after the store, as the code does */ \
-    if (FLOAT && std::isnan(static_cast<double>(lim_))) goto L_K_STO;        \
+    if (FLOAT && lim_ != lim_) goto L_K_STO; /* a NaN */                      \
     SKIP_ENDS(3);                                                             \
     pc += 3; /* the JZ */                                                     \
     if (EXIT) {                                                               \
@@ -1061,7 +1069,7 @@ L_K_P1_CAT:
     } else {                                                                  \
       JUMP_TO(pc->operand);                                                   \
     }                                                                         \
-    NEXT();                                                                   \
+    NEXT_UNCHAINED();                                                         \
   }
   NEXT_FUSED(K_NEXT_I_UP, uint16_t, 1u, (n_ = intArith(OP_ADD, a_, s_), true), false,
              static_cast<int16_t>(n_) > static_cast<int16_t>(lim_))
@@ -1381,6 +1389,8 @@ finish:
 #undef SYNC_IN
 #undef DISPATCH
 #undef NEXT
+#undef NEXT_UNCHAINED
+#undef END_STATEMENT
 #undef STEP
 #undef PUSH_CHECK
 #undef HOLD_IF_SCRATCH
