@@ -43,8 +43,13 @@ constexpr int16_t kTimerEvent = -250;
 
 // What one side records.
 struct Log {
+  static constexpr size_t kMaxLines = 20000;  // then only counted
   std::vector<std::string> lines;
-  void add(std::string s) { lines.push_back(std::move(s)); }
+  size_t dropped = 0;
+  void add(std::string s) {
+    if (lines.size() < kMaxLines) lines.push_back(std::move(s));
+    else ++dropped;
+  }
 };
 
 // The procedures of runtime/procedures.h as the compiler tests record them,
@@ -250,9 +255,9 @@ void compareLogs(const Log& a, const Log& b, const std::string& text) {
                text);
     }
   }
-  if (a.lines.size() != b.lines.size()) {
-    mismatch("the number of records (" + std::to_string(a.lines.size()) + " against " +
-                 std::to_string(b.lines.size()) + ")",
+  if (a.lines.size() != b.lines.size() || a.dropped != b.dropped) {
+    mismatch("the number of records (" + std::to_string(a.lines.size() + a.dropped) + " against " +
+                 std::to_string(b.lines.size() + b.dropped) + ")",
              text);
   }
 }
@@ -345,7 +350,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ref.result = ref.reference->run(false, kBudget);
   ref.end = ref.reference->lastRunEnd;
   if (ref.reference->budgetExhausted) {
+    // Nothing to compare: only the sanitizers look, without the handler
+    // runs and frequent checks that made the program long.
     if (print) std::fprintf(stderr, "(over the budget)\n");
+    fast.hasTimer = false;
+    fast.m->pump.interval = 4096;
     uint64_t executed = 0;
     runMachineCounted(*fast.m, false, kBudget, &executed);
     return 0;
