@@ -90,15 +90,15 @@ struct Shape {
   const char* name;  // also the Lua loop's name
   const char* source;
   uint32_t passesPerRun;
-  uint32_t runs;  // runs per sample
+  uint32_t runs;  // runs per sample (some 30 ms of each side)
 };
 
 const Shape kShapes[] = {
-    {"integer", kIntegerLoop, kPasses, 40},
-    {"real", kRealLoop, kPasses, 40},
-    {"string", kStringLoop, kPasses, 10},
-    {"array", kArrayLoop, kPasses, 40},
-    {"recursion", kRecursion, 21891, 20},
+    {"integer", kIntegerLoop, kPasses, 400},
+    {"real", kRealLoop, kPasses, 400},
+    {"string", kStringLoop, kPasses, 100},
+    {"array", kArrayLoop, kPasses, 400},
+    {"recursion", kRecursion, 21891, 200},
 };
 
 struct Machine {
@@ -181,15 +181,15 @@ int main(int argc, char** argv) {
   for (const Shape& shape : kShapes) {
     if (profile == shape.name) {
       Machine vm(shape);
-      for (uint32_t r = 0; r < 5 * shape.runs; ++r) {
+      for (uint32_t r = 0; r < shape.runs; ++r) {
         if (!vm.image->prepareRun()) return 1;
         runMachine(*vm.m, false);
       }
-      std::printf("%u passes\n", 5 * shape.runs * shape.passesPerRun);
+      std::printf("%u passes\n", shape.runs * shape.passesPerRun);
       return 0;
     }
   }
-  int samples = quick ? 3 : 9;
+  int samples = quick ? 3 : 11;
   // One processor for this process and the Lua runs it starts, so that all
   // sides see the same core.
   cpu_set_t one;
@@ -198,8 +198,8 @@ int main(int argc, char** argv) {
   if (!std::getenv("CORVANE_BENCH_NOPIN")) sched_setaffinity(0, sizeof one, &one);
 
   std::printf("medians of %d samples, each side timed in turn on one processor\n", samples);
-  std::printf("%-10s %10s %8s %9s %9s %6s %10s %7s\n", "loop", "instr/pass", "Minstr/s",
-              "ns/pass", "Lua ns", "x Lua", "LuaJIT ns", "x LJ-i");
+  std::printf("%-10s %10s %8s %9s %9s %6s %10s %8s\n", "loop", "instr/pass", "Minstr/s",
+              "ns/pass", "Lua ns", "x Lua", "LuaJIT ns", "x LuaJIT");
   bool allWithin = true;
   for (const Shape& shape : kShapes) {
     if (!only.empty() && only != shape.name) continue;
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     double perPass = static_cast<double>(instructionsPerRun(shape)) / shape.passesPerRun;
     double r = median(ratio);
     if (r > 1.0) allWithin = false;
-    std::printf("%-10s %10.1f %8.0f %9.2f %9.2f %6.2f %10.2f %7.2f\n", shape.name, perPass,
+    std::printf("%-10s %10.1f %8.0f %9.2f %9.2f %6.2f %10.2f %8.2f\n", shape.name, perPass,
                 perPass / median(ours) * 1e-6, median(ours) * 1e9, median(lua) * 1e9, r,
                 median(jit) * 1e9, median(jitRatio));
   }
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   // The per-statement message check, on the integer loop: the loop with and
   // without it, in turn so that drift hits both.
   std::vector<double> with, without, share;
-  for (int i = 0; i < 3 * samples; ++i) {
+  for (int i = 0; i < 5 * samples; ++i) {
     with.push_back(timeShape(kShapes[0], 1, true));
     without.push_back(timeShape(kShapes[0], 1, false));
     share.push_back((with.back() - without.back()) / with.back());
