@@ -98,6 +98,11 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   uint32_t heldCountdown = 0;
   bool holding = false;
   const volatile uint8_t* queued = m.pump.queued ? m.pump.queued : &kNothing;
+  // The window layer sets the byte only while the interpreter has called out
+  // (the run-time library, a box, the editor, the message check: one
+  // thread), so the loop reads it again after each of those and its jumps
+  // test this copy.
+  bool queuedNow = *queued != 0;
   uint64_t count = 0;
   uint16_t result = 0;
   RunEnd end = RunEnd::Instruction;
@@ -127,7 +132,7 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
       landing = nx;                                       \
     }                                                     \
     if constexpr (kMode != Mode::NoMessageChecks) {       \
-      if (*queued) {                                      \
+      if (queuedNow) [[unlikely]] {                       \
         if (holding) heldCountdown = 1;                   \
         else countdown = 1;                               \
       }                                                   \
@@ -145,6 +150,7 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   do {                                                              \
     sp = m.sp;                                                      \
     fp = m.fp;                                                      \
+    queuedNow = *queued != 0;                                       \
     if (m.decoded_.ops() != ops) {                                  \
       auto at_ = static_cast<uint32_t>(pc - ops);                   \
       auto nxAt_ = static_cast<uint32_t>(nx - ops);                 \
@@ -1288,6 +1294,7 @@ genericForm: {
   }
   if (status == kStop || m.abandoned_) goto abandonedOutside;  // a box may have run a nested run
   sp = m.sp;
+  queuedNow = *queued != 0;
   HOLD_IF_SCRATCH();
   nx = status == kSkipPar ? pc + 2 : pc + 1;
   NEXT();
