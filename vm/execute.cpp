@@ -1293,8 +1293,7 @@ genericForm: {
     default: status = compare(m, *pc); break;
   }
   if (status == kStop || m.abandoned_) goto abandonedOutside;  // a box may have run a nested run
-  sp = m.sp;
-  queuedNow = *queued != 0;
+  SYNC_IN();
   HOLD_IF_SCRATCH();
   nx = status == kSkipPar ? pc + 2 : pc + 1;
   NEXT();
