@@ -1211,7 +1211,19 @@ L_K_REG: {
   m.effective = loc;
   m.resultRegister = loc;
   landing = nullptr;
-  STEP();
+  nx = pc + 1;
+  if (pc->code & kChainedBit) {
+    pc = nx;
+    DISPATCH();
+  }
+  // The statement that ends at an unchained REG goes on in the PRO after it,
+  // which still takes the texts pushed before the REG: the temporaries stay.
+  if (STATEMENT_END_SLOW()) [[unlikely]] {
+    reclaimTo = strings.tempMark();
+    goto statementEnd;
+  }
+  pc = nx;
+  DISPATCH();
 }
 L_K_LINE:
   m.currentLine = pc->operand;

@@ -22,6 +22,10 @@ class Generator {
     line("DIM AI%(" + num(bounds_[0]) + ", " + num(bounds2_) + "), AL&(" + num(bounds_[1]) +
          "), AR(" + num(bounds_[2]) + "), AD#(" + num(bounds_[3]) + "), AS$(" + num(bounds_[4]) +
          "), AJ%(" + num(bounds_[5]) + ")");
+    line("RECTYPE T");
+    line("RECVAR K%, J%, V, N$ 4");
+    line("ENDREC");
+    line("RECORD T R, S");
     int subs = pick(4);
     for (int k = 0; k < subs; ++k) subroutine(k);
     inSub_ = false;
@@ -98,6 +102,18 @@ class Generator {
     }
   }
   std::string stringElement() { return "AS$(" + subscript(bounds_[4]) + ")"; }
+  // A record variable (R, S, or the subroutine's record parameter P), and
+  // a field of it of type t.
+  std::string record() {
+    static const char* const kRecords[] = {"R", "S", "P"};
+    return kRecords[pick(hasRecordParam_ ? 3 : 2)];
+  }
+  // (Fields are integers, reals or fixed strings.)
+  std::string field(Num t) {
+    if (t == kLong || t == kDouble) return scalar(t);
+    if (t == kReal) return record() + ".V";
+    return cat({record(), chance(2) ? ".K%" : ".J%"});
+  }
 
   // --- expressions ----------------------------------------------------------------------
   std::string constant(Num t) {
@@ -129,7 +145,7 @@ class Generator {
           if (it->type <= t && chance(2)) return it->name;
         }
         return scalar(u);
-      case 2: return scalar(u);
+      case 2: return chance(4) ? field(u) : scalar(u);
       case 3: return element(u);
       case 4: case 5: case 6: {
         static const char* const kOps[] = {" + ", " - ", " * ", " / "};
@@ -177,7 +193,7 @@ class Generator {
   std::string text(int depth) {
     switch (depth <= 0 ? pick(3) : pick(10)) {
       case 0: return stringConstant();
-      case 1: return stringVar();
+      case 1: return chance(4) ? record() + ".N$" : stringVar();
       case 2: return stringElement();
       case 3: case 4: return cat({text(depth - 1), " + ", text(depth - 1)});
       case 5: return cat({"LEFT$(", text(depth - 1), ", ", numeric(kInt, depth - 1), ")"});
@@ -196,6 +212,7 @@ class Generator {
     std::string name;
     Num type;
     bool byReference;
+    bool record = false;  // RECORD T P
   };
   struct Sub {
     std::string name;  // with its suffix
@@ -210,6 +227,8 @@ class Generator {
       if (k > 0) a += ", ";
       if (k == 0) {
         a += recursive ? "N% - 1" : num(pick(4));  // the depth that counts down
+      } else if (p.record) {
+        a += record();
       } else if (p.byReference) {
         a += chance(3) ? element(p.type) : scalar(p.type);
       } else {
@@ -254,16 +273,25 @@ class Generator {
       Num t = static_cast<Num>(pick(4));
       s.params.push_back({"A" + num(j) + kSuffix[t], t, chance(2)});
     }
+    if (chance(3)) s.params.push_back({"P", kInt, false, true});
     std::string head = "SUBROUTINE " + s.name + "(";
     for (size_t j = 0; j < s.params.size(); ++j) {
       if (j > 0) head += ", ";
-      head += (s.params[j].byReference ? "VAR " : "") + s.params[j].name;
+      if (s.params[j].record) {
+        head += "RECORD T P";
+      } else {
+        head += (s.params[j].byReference ? "VAR " : "") + s.params[j].name;
+      }
     }
     line(head + ")");
     subs_.push_back(s);
     current_ = &subs_.back();
     params_.clear();
-    for (size_t j = 1; j < s.params.size(); ++j) params_.push_back(s.params[j]);
+    hasRecordParam_ = false;
+    for (size_t j = 1; j < s.params.size(); ++j) {
+      if (s.params[j].record) hasRecordParam_ = true;
+      else params_.push_back(s.params[j]);
+    }
     inSub_ = true;
     ++indent_;
     // loops in a subroutine count with locals, one set per call
@@ -274,6 +302,7 @@ class Generator {
     --indent_;
     line("ENDSUB");
     inSub_ = false;
+    hasRecordParam_ = false;
     current_ = nullptr;
   }
   std::string result(int type, int depth) {
@@ -290,11 +319,11 @@ class Generator {
 
   void statement() {
     int nesting = static_cast<int>(loops_.size()) + ifDepth_;
-    int choice = pick(nesting >= 3 ? 10 : 17);
+    int choice = pick(nesting >= 3 ? 10 : 18);
     switch (choice) {
       case 0: case 1: case 2: {
         Num t = static_cast<Num>(pick(4));
-        line(cat({scalar(t), " = ", numeric(chance(4) ? static_cast<Num>(pick(4)) : t, 2)}));
+        line(cat({chance(5) ? field(t) : scalar(t), " = ", numeric(chance(4) ? static_cast<Num>(pick(4)) : t, 2)}));
         break;
       }
       case 3: {
@@ -310,7 +339,7 @@ class Generator {
         break;
       }
       case 4:
-        line(cat({chance(2) ? stringVar() : stringElement(), " = ", text(2)}));
+        line(cat({chance(4) ? record() + ".N$" : chance(2) ? stringVar() : stringElement(), " = ", text(2)}));
         break;
       case 5: print(); break;
       case 6: {
@@ -333,7 +362,17 @@ class Generator {
       case 12: case 13: forLoop(); break;
       case 14: whileLoop(); break;
       case 15: repeatLoop(); break;
+      case 16: recordStatement(); break;
       default: gotoForward(); break;
+    }
+  }
+
+  // Whole records: copied (MOV) and cleared (NLL), a fixed-string field too.
+  void recordStatement() {
+    switch (pick(4)) {
+      case 0: case 1: line(cat({record(), " = ", record()})); break;
+      case 2: line(record() + " = NIL"); break;
+      default: line(record() + ".N$ = NIL"); break;
     }
   }
 
@@ -457,6 +496,7 @@ class Generator {
   int bounds_[6] = {};
   int bounds2_ = 1;
   bool inSub_ = false;
+  bool hasRecordParam_ = false;
   std::vector<Sub> subs_;
   const Sub* current_ = nullptr;
   std::vector<Param> params_;

@@ -552,7 +552,10 @@ uint16_t ReferenceMachine::run(bool handlerRun, uint64_t limit) {
         }
         break;
       case OP_REG:
-        if (!ins.chained()) here = effective;  // the index of the instruction before
+        if (!ins.chained()) {
+          here = effective;  // the index of the instruction before
+          reclaimTo = strings.tempMark();  // the PRO after it takes what was pushed
+        }
         m.effective = here;
         m.resultRegister = here;
         break;
