@@ -1,10 +1,12 @@
 // The interpreter loop: threaded dispatch over the decoded ops (vm/decode.h),
-// one short handler per kind, each ending in NEXT(), which after an
+// one handler per kind: the specialised forms, the fused instruction
+// sequences (whose rules decode.h states), control, and the calls of the
+// generic forms (generic_forms.cpp) for everything else; what the operators
+// compute is in value_rules.h. Each handler ends in NEXT(), which after an
 // unchained op ends the statement: the temporaries are reclaimed and the
-// message check is made inline, and statementEnd does the rest (keeping
-// scratch-word strings, calling the window layer) only when needed. The
-// generic forms of the larger instructions are in generic_forms.cpp, the
-// value rules in value_rules.h.
+// statement countdown ticks inline, and statementEnd does the rest (keeping
+// scratch-word strings, calling the window layer) only when the countdown
+// fires. docs/interpreter.md describes the whole.
 #include <algorithm>
 #include <array>
 #include <cmath>
