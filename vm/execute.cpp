@@ -90,7 +90,10 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   const DecodedOp* ops = m.decoded_.ops();
   uint32_t size = m.decoded_.size();
   uint16_t* const w = m.dataWords();
-  uint16_t sp = m.sp, fp = m.fp;
+  uint16_t sp = m.sp;
+  // The frame pointer stays in MachineState (m.fp): it is one operand of an
+  // instruction either way, and the register it would take serves better.
+  uint16_t& fp = m.fp;
   uint16_t mark = levelMark;
   uint16_t reclaimTo = mark;
   // The statement countdown. While scratch words hold temporaries, every
@@ -143,7 +146,6 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
 #define SYNC_OUT()                                    \
   do {                                                \
     m.sp = sp;                                        \
-    m.fp = fp;                                        \
     m.ip = static_cast<uint32_t>(pc - ops);           \
   } while (0)
   // After anything that may have run a nested handler or a procedure: the
@@ -151,7 +153,6 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
 #define SYNC_IN()                                                   \
   do {                                                              \
     sp = m.sp;                                                      \
-    fp = m.fp;                                                      \
     queuedNow = *queued != 0;                                       \
     if (m.decoded_.ops() != ops) {                                  \
       auto at_ = static_cast<uint32_t>(pc - ops);                   \
@@ -1371,13 +1372,11 @@ limitReached: __attribute__((unused));
   // what it popped or pushed stays.
 abandonedOutside:
   sp = m.sp;
-  fp = m.fp;
 abandoned:
   end = RunEnd::Abandoned;
   result = 0;
 finish:
   m.sp = sp;
-  m.fp = fp;
   if constexpr (kMode == Mode::Counted) {
     if (executed) *executed = count;
   }
