@@ -141,6 +141,9 @@ char* ansiLowerInPlace(char* text);
 void oemToAnsiText(const char* source, char* destination);
 void ansiToOemText(const char* source, char* destination);
 
+// ---- The clipboard (clipboard.cpp) -------------------------------------------------------
+uint16_t clipboard(corvane::win::Hwnd owner, int16_t operation, const char* text, uint16_t format);
+
 // ---- Repaint (paint.cpp) --------------------------------------------------------------
 void paint(uint16_t hwnd, corvane::win::Hdc hdc, int16_t colourFlag);
 
