@@ -219,7 +219,7 @@ QWIN_API void QFILES1(uint16_t owner, char* path, int16_t pathSize, char* fileNa
                       const char* caption) {
   guarded([&] { qwin::filesWithCaption(owner, path, pathSize, fileName, fileNameSize, caption); });
 }
-QWIN_API int16_t QFILETYPE(int16_t, int16_t attributes) { return qwin::fileType(attributes); }
+QWIN_API uint16_t QFILETYPE(int16_t, uint16_t attributes) { return qwin::fileType(attributes); }
 QWIN_API int32_t OPENDLG(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam) {
   return guarded(int32_t{0}, [&] { return qwin::openDialogProc(hwnd, message, wParam, lParam); });
 }

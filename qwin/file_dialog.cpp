@@ -162,8 +162,8 @@ void filesWithCaption(Hwnd owner, char* path, int16_t pathSize, char* fileName, 
   runFileDialog(owner, path, pathSize, fileName, fileNameSize);
 }
 
-int16_t fileType(int16_t attributes) {
-  state().attributes = static_cast<uint16_t>(attributes);
+uint16_t fileType(uint16_t attributes) {
+  state().attributes = attributes;
   return attributes;
 }
 

@@ -29,7 +29,7 @@ void resetFileDialog();
 void files(corvane::win::Hwnd owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize);
 void filesWithCaption(corvane::win::Hwnd owner, char* path, int16_t pathSize, char* fileName,
                       int16_t fileNameSize, const char* caption);
-int16_t fileType(int16_t attributes);
+uint16_t fileType(uint16_t attributes);
 corvane::win::LResult openDialogProc(corvane::win::Hwnd hwnd, uint16_t message, corvane::win::WParam wParam,
                                      corvane::win::LParam lParam);
 

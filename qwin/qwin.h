@@ -498,12 +498,12 @@ QWIN_API int32_t QCALLPROC(uint32_t address, const QwinArgument* arguments, int1
 typedef void (*QwinFilesFn)(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize);
 typedef void (*QwinFiles1Fn)(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize,
                              const char* caption);
-typedef int16_t (*QwinFileTypeFn)(int16_t ignored, int16_t attributes);
+typedef uint16_t (*QwinFileTypeFn)(int16_t ignored, uint16_t attributes);
 
 QWIN_API void QFILES(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize);
 QWIN_API void QFILES1(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize,
                       const char* caption);
-QWIN_API int16_t QFILETYPE(int16_t ignored, int16_t attributes);
+QWIN_API uint16_t QFILETYPE(int16_t ignored, uint16_t attributes);
 QWIN_API int32_t OPENDLG(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam);
 
 #ifdef __cplusplus

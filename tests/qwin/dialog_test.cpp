@@ -5,83 +5,15 @@
 // steps that a timer runs inside the dialog's loop.
 #include <QApplication>
 #include <QWidget>
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/le_words.h"
-#include "platform/win.h"
-#include "qwin/dialogs.h"
 #include "qwin/qwin.h"
-#include "tests/platform/qt_fixture.h"
+#include "tests/qwin/dialog_steps.h"
 
 namespace qwin::testing {
 namespace {
-
-using namespace corvane::win;
-
-struct Command {
-  uint16_t id;
-  Hwnd dialog;  // lParam's low word
-  uint16_t high;
-};
-
-std::vector<Command> commands;
-// The owner's answer to a command (0 ends the dialog).
-std::function<LResult(const Command&)> answer;
-
-LResult ownerProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam) {
-  if (message == WM_COMMAND) {
-    const Command c{wParam, loWord(static_cast<uint32_t>(lParam)), hiWord(static_cast<uint32_t>(lParam))};
-    commands.push_back(c);
-    return answer ? answer(c) : 1;
-  }
-  return defWindowProc(hwnd, message, wParam, lParam);
-}
-
-// Steps run one after the other, each when the dialog's loop is idle, on
-// the innermost dialog of the library.
-std::deque<std::function<void(Hwnd)>> steps;
-uint16_t stepTimer = 0;
-
-Hwnd innermost() {
-  const auto& stack = dialogTable().modalWindows;
-  return stack.empty() ? 0 : stack.back();
-}
-
-void armSteps();
-
-void runStep(Hwnd, uint16_t, uint16_t id, uint32_t) {
-  killTimer(0, id);
-  stepTimer = 0;
-  if (!innermost()) return;
-  if (steps.empty()) {
-    ADD_FAILURE() << "the dialog is still open after the last step";
-    KILLDIALOG();
-    return;
-  }
-  auto step = std::move(steps.front());
-  steps.pop_front();
-  // Armed first: a step may run a dialog of its own.
-  armSteps();
-  step(innermost());
-}
-
-void armSteps() {
-  if (!stepTimer) stepTimer = setTimer(0, 0, 1, runStep);
-}
-
-// Posts a key to a window as the keyboard does (the scan code in lParam).
-void postKey(Hwnd hwnd, uint16_t key) {
-  postMessage(hwnd, WM_KEYDOWN, key, static_cast<LParam>((static_cast<uint32_t>(mapVirtualKey(key, 0)) << 16) | 1));
-}
-
-std::string itemText(Hwnd dialog, int id) {
-  char buffer[512] = {};
-  getDlgItemText(dialog, id, buffer, sizeof buffer);
-  return buffer;
-}
 
 std::string readItem(int16_t id) {
   char buffer[512] = "unchanged";
@@ -89,63 +21,7 @@ std::string readItem(int16_t id) {
   return buffer;
 }
 
-Rect itemRect(Hwnd dialog, int id) {
-  Rect r;
-  getWindowRect(getDlgItem(dialog, id), &r);
-  const Point p = screenToClient(dialog, {r.left, r.top});
-  return {p.x, p.y, p.x + r.width(), p.y + r.height()};
-}
-
-class DialogBuilderTest : public corvane::win::testing::PlatformTest {
- protected:
-  void SetUp() override {
-    WndClass c;
-    c.className = "DialogOwner";
-    c.wndProc = ownerProc;
-    c.background = getStockObject(WHITE_BRUSH);
-    registerClass(c);
-    owner = createWindow("DialogOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 500, 400, 0, 0, 0);
-    ASSERT_NE(owner, 0);
-    commands.clear();
-    answer = nullptr;
-    steps.clear();
-  }
-  void TearDown() override {
-    if (stepTimer) killTimer(0, stepTimer);
-    stepTimer = 0;
-    steps.clear();
-    answer = nullptr;
-    WEP(0);
-    destroyWindow(owner);
-    unregisterClass("DialogOwner", 0);
-    PlatformTest::TearDown();
-  }
-
-  // Runs the current block's dialog through the steps.
-  void run(std::deque<std::function<void(Hwnd)>> s) {
-    steps = std::move(s);
-    armSteps();
-    EXPECT_EQ(QMAKEDIALOG(owner, 0, 0, 0, 0, 0, kRunDialog, nullptr), 0);
-    EXPECT_TRUE(steps.empty()) << steps.size() << " steps were not run";
-    steps.clear();
-    if (stepTimer) killTimer(0, stepTimer);
-    stepTimer = 0;
-  }
-
-  const DialogBlock* current() const {
-    const DialogTable& t = dialogTable();
-    return t.current < 0 ? nullptr : t.blocks[static_cast<size_t>(t.current)].get();
-  }
-  // The current block, which the test expects to be there.
-  const DialogBlock& block() const {
-    static const DialogBlock none;
-    const DialogBlock* b = current();
-    EXPECT_NE(b, nullptr) << "no current block";
-    return b ? *b : none;
-  }
-
-  Hwnd owner = 0;
-};
+using DialogBuilderTest = DialogFixture;
 
 std::vector<uint8_t> le32(uint32_t v) {
   uint8_t b[4];
@@ -532,7 +408,7 @@ TEST_F(DialogBuilderTest, KillDialogEndsARunningDialogWithoutACommand) {
 TEST_F(DialogBuilderTest, TheInputDialogTakesEnterAndTheRightButtonButNotEscape) {
   char buffer[256] = "old";
   int16_t result = -1;
-  steps = {[&](Hwnd d) {
+  expectSteps({[&](Hwnd d) {
              Rect r;
              getWindowRect(d, &r);
              EXPECT_EQ((Point{r.left, r.top}), clientToScreen(owner, {40, 40})) << "(20, 20) for -1, -1";
@@ -544,18 +420,17 @@ TEST_F(DialogBuilderTest, TheInputDialogTakesEnterAndTheRightButtonButNotEscape)
            [&](Hwnd d) {
              EXPECT_TRUE(isWindow(d)) << "Escape does not close it";
              postKey(getDlgItem(d, 3), VK_RETURN);
-           }};
-  armSteps();
+           }});
   result = QINPUT(owner, "Name", buffer, sizeof buffer, 10, -1, -1);
   EXPECT_EQ(result, 1);
+  EXPECT_TRUE(stepsDone());
   EXPECT_STREQ(buffer, "new text");
   EXPECT_TRUE(commands.empty()) << "the input dialog sends its owner nothing";
 
-  steps = {[&](Hwnd d) {
+  expectSteps({[&](Hwnd d) {
     setDlgItemText(d, 3, "clicked");
     postMessage(d, WM_RBUTTONDOWN, 0, makeLong(2, 2));
-  }};
-  armSteps();
+  }});
   EXPECT_EQ(QINPUT(owner, "Name", buffer, sizeof buffer, 10, 40, 20), 1);
   EXPECT_STREQ(buffer, "clicked");
 }
@@ -568,11 +443,10 @@ TEST_F(DialogBuilderTest, TheInputDialogsMaximumIsClampedToTheBuffer) {
   };
   for (const Case& c : {Case{300, 300, 254}, Case{-1, 300, 254}, Case{0, 300, 254}, Case{20, 8, 7}}) {
     std::vector<char> buffer(static_cast<size_t>(c.size), '\0');
-    steps = {[&](Hwnd d) {
+    expectSteps({[&](Hwnd d) {
       setDlgItemText(d, 3, std::string(400, 'y').c_str());
       postKey(getDlgItem(d, 3), VK_RETURN);
-    }};
-    armSteps();
+    }});
     EXPECT_EQ(QINPUT(owner, "?", buffer.data(), c.size, c.length, 5, 5), 1);
     EXPECT_EQ(std::string(buffer.data()), std::string(c.kept, 'y')) << "length " << c.length << ", size " << c.size;
   }
