@@ -1,12 +1,14 @@
 // What the run-time library needs from the program around it (the shell):
-// the main output window, the keyboard input dialog, the console mirror and
-// the request to close the main window. Message boxes go through the
+// the main output window, the keyboard input dialog, the console mirror,
+// the routing of menu commands and the request to close the main window. Message boxes go through the
 // machine's MessageBoxes, the editor's hand-over through its EditorLink.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "runtime/command_routing.h"
 
 namespace corvane {
 class MachineState;
@@ -32,6 +34,9 @@ class RuntimeHost {
   // Text PRINT has just written into the main output window, as written
   // ("\n" for each line end), for the console mirror. Windows-1252.
   virtual void mirror(std::string_view text) { (void)text; }
+
+  // Where menu commands with ids up to 99 go (runtime/command_routing.h).
+  virtual CommandRouting& commandRouting() = 0;
 
   // END or STOP without a program name: the main window is asked to close
   // (what closing means is the shell's).

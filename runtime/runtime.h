@@ -6,10 +6,12 @@
 // and qwin only through its bound exports.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/file_table.h"
 #include "runtime/host.h"
@@ -32,6 +34,21 @@ enum ErrorValue : uint16_t {
   kEraseRenameFailed = 10,
 };
 
+// A far pointer of procedure 137: what it names, by the stack word that
+// holds its segment (the offset lies above it), until procedure 134 takes
+// it as an argument.
+struct FarPointer {
+  enum class Kind : uint8_t {
+    Variable,  // value: the variable's data word index
+    Array,     // value: the array block's handle
+    Text,      // value: the string reference
+  };
+  uint16_t stackWord = 0;
+  uint16_t segment = 0;  // the segment word's value, to tell a stale entry
+  Kind kind = Kind::Variable;
+  uint16_t value = 0;
+};
+
 // Everything the procedures keep between calls.
 struct RuntimeState {
   RuntimeState(RuntimeHost& h, const QwinExports& q) : host(h), qwin(q) {}
@@ -45,6 +62,11 @@ struct RuntimeState {
   std::string usingFormat;
   // GET/PUT: the record number of variant 4, kept for the next GET or PUT.
   int16_t recordNumber = 0;
+  // DLGITEM's item text: it keeps the text of the last read.
+  std::array<char, 256> itemText{};
+  // The far pointers procedure 137 made for the library calls that follow
+  // (library_calls.cpp).
+  std::vector<FarPointer> farPointers;
 };
 
 // One PRO or FUN being carried out.
@@ -101,6 +123,8 @@ std::span<const ProcedureEntry> ddeProcedures();       // dde.cpp (later)
 
 // TRACE with values (132/0): the trace display (dialogs.cpp).
 uint16_t traceDisplay(Call& c);
+// The library calls (134, 137; library_calls.cpp).
+std::span<const ProcedureEntry> libraryCallProcedures();
 
 // Text conversions through qwin's exports (at most 255 characters).
 std::string ansiUpper(const QwinExports& q, std::string_view text);

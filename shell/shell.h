@@ -15,6 +15,7 @@
 
 #include "compiler/errors.h"
 #include "platform/win_defs.h"
+#include "runtime/command_routing.h"
 #include "runtime/host.h"
 #include "runtime/qwin_exports.h"
 #include "shell/console.h"
@@ -94,6 +95,7 @@ class Shell final : public runtime::RuntimeHost {
   uint16_t mainWindow() const override { return mainWindow_; }
   bool input(MachineState& m, std::string_view prompt, std::string* text, int maxLength) override;
   void mirror(std::string_view text) override { ui_.mirror(text); }
+  runtime::CommandRouting& commandRouting() override { return routing_; }
   void requestClose() override;
 
  private:
@@ -123,6 +125,7 @@ class Shell final : public runtime::RuntimeHost {
   bool classRegistered_ = false;
   int unlistedErrors_ = 0;
   uint8_t windowsVersion_ = 0;
+  runtime::CommandRouting routing_;
 
   class ErrorTexts;
   std::unique_ptr<ErrorTexts> errorTexts_;

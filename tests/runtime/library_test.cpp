@@ -35,11 +35,27 @@ QwinExports testQwin() {
   q.oemToAnsi = [](const char* s, char* d) { std::strcpy(d, s); };
   q.ansiToOem = q.oemToAnsi;
   q.getVersion = [] { return uint32_t{0x0A03}; };
+  // The dialogs, menus and the clipboard show nothing here.
+  q.makeDialog = [](uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, const char*) {
+    return int16_t{0};
+  };
+  q.killDialog = [] { return int16_t{0}; };
+  q.setDlgItem = [](int16_t, int16_t, int16_t, int16_t, const char*) { return int16_t{0}; };
+  q.getDlgItem = [](int16_t, char*, int16_t) { return int16_t{0}; };
+  q.input = [](uint16_t, const char*, char*, int16_t, int16_t, int16_t, int16_t) { return int16_t{0}; };
+  q.windowMenu = [](uint16_t, const char*) {};
+  q.menuItem = [](uint16_t, int16_t, int16_t, int16_t) {};
+  q.clipboard = [](uint16_t, int16_t, const char*, uint16_t) { return uint16_t{0}; };
+  q.getProcAddress = [](const char*) { return uint32_t{0}; };
+  q.callProc = [](uint32_t, const QwinArgument*, int16_t, int16_t*) { return int32_t{0}; };
+  q.files = [](uint16_t, char*, int16_t, char* name, int16_t) { name[0] = 0; };
   return q;
 }
 
 struct TestHost : RuntimeHost {
+  CommandRouting routing;
   uint16_t mainWindow() const override { return 1; }
+  CommandRouting& commandRouting() override { return routing; }
   bool input(MachineState&, std::string_view, std::string* text, int) override {
     *text = "12";
     return true;
