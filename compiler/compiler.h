@@ -119,6 +119,28 @@ struct SymbolState {
   int lookupScope = 0;        // subroutine whose locals are visible
   int secondaryScope = 0;     // 0; the subroutine while parameters are
                               // declared; -1 while LOCAL/STATIC declare
+  // One bit for each name a record variable / a label has had in this
+  // compile (nameBit, symbols.h): a name whose bit is clear names none, and
+  // the search for one need not look. Bits are never cleared.
+  uint64_t recordVariableNames = 0;
+  uint64_t labelNames = 0;
+  // Counts the changes of what look-ups see: entries made, removed or
+  // given another name, kind, class or owner, and the parts' bounds. Every
+  // such change goes through symbolTableChanged (symbols.h).
+  uint32_t tableChanges = 1;
+  // The variables found lately, by name and kind: a found entry stands
+  // while the table has not changed since and the scopes are the same.
+  struct FoundVariable {
+    uint64_t nameLow = 0;
+    uint64_t nameHigh = 0;
+    uint32_t tableChanges = 0;  // 0: empty
+    int16_t kind = 0;
+    int16_t index = 0;
+    int lookupScope = 0;
+    int secondaryScope = 0;
+  };
+  std::array<FoundVariable, 64> foundVariables{};  // 32 sets of two
+  std::array<uint8_t, 32> foundSetWay{};             // the way of each set used last
 };
 
 // State of a record type being declared (RECTYPE ... ENDREC).

@@ -1,5 +1,6 @@
 #include "compiler/control_flow.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -20,7 +21,24 @@ bool failed(const Compiler& c) { return statementFailed(c); }
 int symbol(const Compiler& c) { return c.scan.symbol; }
 bool atStatementEnd(const Compiler& c) { return symbol(c) == S_EOL || symbol(c) == S_COLON; }
 
-std::string hiddenName(const char* stem, int depth) { return std::string(stem) + "%" + std::to_string(depth); }
+// The name of a hidden label or variable, stem%depth, built without the
+// heap: FOR, NEXT and the ends of blocks look several of them up.
+class HiddenName {
+ public:
+  HiddenName(const char* stem, int depth) {
+    size_t n = std::strlen(stem);
+    std::memcpy(text_, stem, n);
+    text_[n++] = '%';
+    length_ = static_cast<size_t>(std::to_chars(text_ + n, text_ + sizeof text_, depth).ptr - text_);
+  }
+  operator std::string_view() const { return {text_, length_}; }
+
+ private:
+  char text_[24];  // the longest stem, '%' and a negative int
+  size_t length_;
+};
+
+HiddenName hiddenName(const char* stem, int depth) { return {stem, depth}; }
 
 // Runs `use` with the current token and symbol replaced by (name, kind): the
 // symbol-table functions take names from the current token.
@@ -116,9 +134,11 @@ int checkBlockEnd(Compiler& c, int closing) {
 // global part (descending). -1 when there is none.
 int findLabel(const Compiler& c, std::string_view name) {
   const SymbolTable& t = c.image.symbols;
+  const NameKey key = nameKey(name);
+  if ((c.sym.labelNames & nameBit(key)) == 0) return -1;
   auto isLabel = [&](int i) {
     const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
-    return e.kind == K_LABEL && e.owner == c.sym.lookupScope && entryNameIs(e, name);
+    return e.kind == K_LABEL && nameKey(e) == key && e.owner == c.sym.lookupScope;
   };
   for (int i = t.firstLocal; i < SymbolTable::kEntries; ++i) {
     if (isLabel(i)) return i;
@@ -140,7 +160,7 @@ int createLabel(Compiler& c, std::string_view name, int count, int address) {
 
 // A hidden label stem%depth, created (undefined, address 0) when absent.
 int hiddenLabel(Compiler& c, const char* stem, int depth) {
-  std::string name = hiddenName(stem, depth);
+  HiddenName name = hiddenName(stem, depth);
   int index = findLabel(c, name);
   return index >= 0 ? index : createLabel(c, name, 0, 0);
 }

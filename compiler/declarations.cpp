@@ -188,6 +188,7 @@ bool declareField(Compiler& c) {
     int filler = appendInternalEntry(c, kFillerName, K_FILLER, CL_ORDINARY, 1);
     if (filler < 0) return false;
     std::swap(entry(c, index), entry(c, filler));
+    symbolTableChanged(c);
     c.sym.entryIndex = c.sym.foundIndex = filler;
     c.rec.sizeBytes += 1;
   }
@@ -213,6 +214,8 @@ bool declareRecordVariable(Compiler& c, int typeIndex) {
   SymbolEntry& e = entry(c, index);
   allocVariableWords(c, -wordsOfKind(e.kind));
   e.kind = K_RECORD_VAR;
+  noteEntryKind(c, e);
+  symbolTableChanged(c);
   e.address = static_cast<int16_t>(allocVariableWords(c, entry(c, typeIndex).address));
   if (statementFailed(c)) return false;
   if (appendInternalEntry(c, kInternalName, K_TYPE_LINK, CL_RECORD_TYPE, static_cast<int16_t>(typeIndex)) < 0)
@@ -270,6 +273,7 @@ void compileRectype(Compiler& c) {
   SymbolEntry& e = entry(c, index);
   e.kind = K_RECORD_TYPE;
   e.cls = CL_RECORD_TYPE;
+  symbolTableChanged(c);
   c.rec = RecordState{true, index, 0};
   nextSymbol(c);
 }
@@ -391,11 +395,12 @@ int recordFieldBytes(const SymbolEntry& e) {
 
 int findRecordField(const Compiler& c, int typeIndex, std::string_view name, int* byteOffset) {
   if (typeIndex < 0) return -1;
+  const NameKey key = nameKey(name);
   int offset = 0;
   for (int i = typeIndex + 1; i < SymbolTable::kEntries; ++i) {
     const SymbolEntry& e = *entryAt(c, i);
     if (e.kind == K_RECORD_END) return -1;
-    if (entryNameIs(e, name)) {
+    if (nameKey(e) == key) {
       if (byteOffset != nullptr) *byteOffset = offset;
       return i;
     }
@@ -411,9 +416,10 @@ int recordTypeOf(const Compiler& c, int recordIndex) {
 }
 
 int findRecordType(const Compiler& c, std::string_view name) {
+  const NameKey key = nameKey(name);
   for (int i = c.image.symbols.lastGlobal; i >= 0; --i) {
     const SymbolEntry& e = *entryAt(c, i);
-    if (e.kind == K_RECORD_TYPE && entryNameIs(e, name)) return i;
+    if (e.kind == K_RECORD_TYPE && nameKey(e) == key) return i;
   }
   return -1;
 }

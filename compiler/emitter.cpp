@@ -120,28 +120,35 @@ void markFlag(Compiler& c, uint8_t flag) {
   listFlagRemark(c, flag == R_RECORD, ins->flags());
 }
 
+// The rare ends of write, out of its way.
+[[gnu::noinline, gnu::cold]] int32_t codeAreaFull(Compiler& c) {
+  c.boxes->show("Code", "Out of Memory", win::MB_OK);
+  reportError(c, E_CODE_FULL);
+  return -1;
+}
+[[gnu::noinline]] void notePendingJump(Compiler& c, int32_t index) { c.emit.pendingJumps.push_back(index); }
+
 // Writes the instruction: the common end of emit and its helpers.
-int32_t write(Compiler& c, Op op, int type, uint16_t operand, uint8_t flags) {
+[[gnu::always_inline]] inline int32_t write(Compiler& c, Op op, int type, uint16_t operand, uint8_t flags) {
   if (op.indirect) flags |= R_INDIRECT;
-  if (isConversion(op.code) && c.expr.convertSecond) flags |= R_INDIRECT;
+  if (c.expr.convertSecond && isConversion(op.code)) flags |= R_INDIRECT;
   bool chained = op.chained || c.expr.inExpression;
 
   auto ins = PcodeInstruction::make(op.code, static_cast<uint8_t>(type & 0x0F), flags, operand, chained);
   int32_t index = c.emit.lastInstruction + 1;
-  if (index >= 0 && static_cast<uint32_t>(index) < c.image.code.size()) {
-    c.image.code[static_cast<uint32_t>(index)] = ins;  // a place given back by dropLastInstruction
-  } else if (c.image.appendInstruction(ins.opcode(), ins.type(), ins.flags(), operand, ins.chained()) < 0) {
-    c.boxes->show("Code", "Out of Memory", win::MB_OK);
-    reportError(c, E_CODE_FULL);
-    return -1;
+  CodeArea& code = c.image.code;
+  if (static_cast<uint32_t>(index) < code.size()) {
+    code[static_cast<uint32_t>(index)] = ins;  // a place given back by dropLastInstruction
+  } else if (code.append(ins) < 0) {
+    return codeAreaFull(c);
   }
   c.emit.lastInstruction = index;
-  if (ins.code == OP_JMP && ins.type() == kUnresolvedJumpType) c.emit.pendingJumps.push_back(index);
+  if (ins.code == OP_JMP && ins.type() == kUnresolvedJumpType) notePendingJump(c, index);
 
   // The last value type skips PAR, DATA and JMP as written: a chained PAR
   // does count.
   if (ins.code != OP_PAR && ins.code != OP_DATA && ins.code != OP_JMP) c.expr.lastValueType = type;
-  listInstruction(c, index);
+  if (c.out.listing.isOpen()) listInstruction(c, index);
   return index;
 }
 

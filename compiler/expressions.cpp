@@ -329,7 +329,8 @@ void libraryCall(Compiler& c) {
 // follows it is not multiplied).
 bool factor(Compiler& c) {
   int code = symbol(c);
-  if (isNameSymbol(code) && tokenText(c).front() == '_') {
+  // (The first character straight from the token: no need to measure it.)
+  if (isNameSymbol(code) && c.scan.token[0] == '_') {
     libraryCall(c);
     return true;
   }

@@ -209,7 +209,10 @@ void header(Compiler& c, bool define) {
       c.flow.restoreCounter = before;
     }
   }
-  if (!define) entryAt(c, index)->owner = 255;
+  if (!define) {
+    entryAt(c, index)->owner = 255;
+    symbolTableChanged(c);
+  }
 
   // DECLARE opens no body: the scope and the current subroutine's frame
   // are those of the statement's surroundings again afterwards.
@@ -395,6 +398,7 @@ void compileEndsub(Compiler& c) {
   reportUndefinedLabels(c, true);
   resolveJumps(c);
   c.image.symbols.firstLocal = SymbolTable::kEntries;
+  symbolTableChanged(c);
   if (f.restoreCounter >= 0) {
     c.sym.subroutineCounter = f.restoreCounter;
     f.restoreCounter = -1;

@@ -21,10 +21,6 @@ void setName(SymbolEntry& e, std::string_view name) {
   std::memcpy(e.name, name.data(), name.size() < kNameMax ? name.size() : kNameMax);
 }
 
-bool matches(const SymbolEntry& e, int kind, std::string_view name, int scope) {
-  return e.kind == kind && (e.owner == scope || e.cls == CL_SUBROUTINE) && entryNameIs(e, name);
-}
-
 void setCurrent(Compiler& c, int index) {
   c.sym.foundIndex = index;
   c.sym.entryIndex = index;
@@ -46,6 +42,7 @@ int newGlobalEntry(Compiler& c) {
   }
   ++t.lastGlobal;
   tableEntry(c, t.lastGlobal) = SymbolEntry{};
+  symbolTableChanged(c);
   return t.lastGlobal;
 }
 
@@ -57,6 +54,7 @@ int newLocalEntry(Compiler& c) {
   }
   --t.firstLocal;
   tableEntry(c, t.firstLocal) = SymbolEntry{};
+  symbolTableChanged(c);
   return t.firstLocal;
 }
 
@@ -72,6 +70,8 @@ int createEntry(Compiler& c, int cls) {
   e.owner = static_cast<uint8_t>(c.sym.declaringOwner);
   e.count = 0;
   e.address = -1;
+  noteEntryKind(c, e);
+  symbolTableChanged(c);
   setCurrent(c, index);
   bool takesWords = e.kind != K_RECORD_TYPE && e.kind != K_RECORD_VAR && e.kind != K_LABEL &&
                     cls != CL_SUBROUTINE;
@@ -94,6 +94,8 @@ int appendInternalEntry(Compiler& c, std::string_view name, int16_t kind, uint8_
   e.owner = static_cast<uint8_t>(c.sym.declaringOwner);
   e.count = 0;
   e.address = address;
+  noteEntryKind(c, e);
+  symbolTableChanged(c);
   return index;
 }
 
@@ -108,28 +110,71 @@ void removeLastEntry(Compiler& c, int index) {
   } else {
     return;
   }
+  symbolTableChanged(c);
   if (c.sym.entryIndex == index) c.sym.entryIndex = -1;
   if (c.sym.foundIndex == index) c.sym.foundIndex = -1;
 }
 
-int lookupVariable(Compiler& c, int mode) {
+namespace {
+
+// The two slots a name and kind may be kept in.
+size_t foundVariableSet(const NameKey& key, int16_t kind) {
+  uint64_t h = (key.low ^ (key.high << 7) ^ static_cast<uint16_t>(kind)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 59) * 2;  // 32 sets of two slots
+}
+
+// The search itself: the local part, then the global part for the lookup
+// scope, then the global part for the secondary scope; -1 when none matches.
+[[gnu::noinline]] int searchVariable(const Compiler& c, int16_t kind, const NameKey& key) {
   const SymbolTable& t = c.image.symbols;
-  int kind = c.scan.symbol;
-  std::string_view name = tokenText(c);
-  c.sym.newlyDeclared = false;
+  const int scope = c.sym.lookupScope;
+  const int secondary = c.sym.secondaryScope;
+  auto named = [&](const SymbolEntry& e) { return e.kind == kind && nameKey(e) == key; };
   for (int i = t.firstLocal; i < kEntries; ++i) {
-    if (matches(tableEntry(c, i), kind, name, c.sym.lookupScope)) {
-      setCurrent(c, i);
-      return i;
+    const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
+    if (named(e) && (e.owner == scope || e.cls == CL_SUBROUTINE)) return i;
+  }
+  // Both passes over the global part in one walk: the first entry of the
+  // secondary scope is kept in case the lookup scope has none.
+  // (Subroutines match in the first pass already, whatever the scope.)
+  int fallback = -1;
+  for (int i = t.lastGlobal; i >= 0; --i) {
+    const SymbolEntry& e = t.entries[static_cast<size_t>(i)];
+    if (!named(e)) continue;
+    if (e.owner == scope || e.cls == CL_SUBROUTINE) return i;
+    if (fallback < 0 && e.owner == secondary) fallback = i;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int lookupVariable(Compiler& c, int mode) {
+  const int16_t kind = c.scan.symbol;
+  const NameKey key = tokenKey(c);
+  c.sym.newlyDeclared = false;
+  auto& slots = c.sym.foundVariables;
+  const size_t set = foundVariableSet(key, kind);
+  auto stands = [&](const SymbolState::FoundVariable& f) {
+    return f.nameLow == key.low && f.tableChanges == c.sym.tableChanges && f.nameHigh == key.high &&
+           f.kind == kind && f.lookupScope == c.sym.lookupScope && f.secondaryScope == c.sym.secondaryScope;
+  };
+  for (size_t way = 0; way < 2; ++way) {
+    if (stands(slots[set + way])) {
+      c.sym.foundSetWay[set / 2] = static_cast<uint8_t>(way);
+      setCurrent(c, slots[set + way].index);
+      return slots[set + way].index;
     }
   }
-  for (int scope : {c.sym.lookupScope, c.sym.secondaryScope}) {
-    for (int i = t.lastGlobal; i >= 0; --i) {
-      if (matches(tableEntry(c, i), kind, name, scope)) {
-        setCurrent(c, i);
-        return i;
-      }
-    }
+  int found = searchVariable(c, kind, key);
+  if (found >= 0) {
+    // Into the way not used last.
+    size_t way = c.sym.foundSetWay[set / 2] ^ 1u;
+    c.sym.foundSetWay[set / 2] = static_cast<uint8_t>(way);
+    slots[set + way] = {key.low, key.high, c.sym.tableChanges, kind, static_cast<int16_t>(found),
+                        c.sym.lookupScope, c.sym.secondaryScope};
+    setCurrent(c, found);
+    return found;
   }
   if (mode < 0) {
     c.sym.foundIndex = -1;
@@ -152,11 +197,11 @@ int declareVariable(Compiler& c) {
 
 int findRecordVariable(Compiler& c) {
   const SymbolTable& t = c.image.symbols;
-  std::string_view name = tokenText(c);
-  for (int i = t.lastGlobal; i >= 0; --i) {
+  const NameKey key = tokenKey(c);
+  for (int i = (c.sym.recordVariableNames & nameBit(key)) != 0 ? t.lastGlobal : -1; i >= 0; --i) {
     const SymbolEntry& e = tableEntry(c, i);
-    if (e.kind == K_RECORD_VAR && (e.owner == c.sym.lookupScope || e.owner == c.sym.secondaryScope) &&
-        entryNameIs(e, name)) {
+    if (e.kind == K_RECORD_VAR && nameKey(e) == key &&
+        (e.owner == c.sym.lookupScope || e.owner == c.sym.secondaryScope)) {
       setCurrent(c, i);
       return K_RECORD_VAR;
     }
@@ -175,12 +220,12 @@ int findSubroutine(Compiler& c, bool callOnly) {
     nextSymbol(c);
     return -1;
   }
-  std::string_view name = tokenText(c);
+  const NameKey key = tokenKey(c);
   int result = -1;
   int found = -1;
   for (int i = c.image.symbols.lastGlobal; i >= 0; --i) {
     const SymbolEntry& e = tableEntry(c, i);
-    if (e.cls == CL_SUBROUTINE && entryNameIs(e, name)) {
+    if (e.cls == CL_SUBROUTINE && nameKey(e) == key) {
       found = i;
       break;
     }
@@ -217,12 +262,7 @@ const SymbolEntry* entryAt(const Compiler& c, int index) {
   return &c.image.symbols.entries[static_cast<size_t>(index)];
 }
 
-bool entryNameIs(const SymbolEntry& e, std::string_view name) {
-  if (name.size() > kNameMax) name = name.substr(0, kNameMax);
-  // The same characters, then the end of the entry's name (names hold at
-  // most 15 characters, so the terminator is always within the 16 bytes).
-  return std::memcmp(e.name, name.data(), name.size()) == 0 && e.name[name.size()] == 0;
-}
+bool entryNameIs(const SymbolEntry& e, std::string_view name) { return nameKey(e) == nameKey(name); }
 
 // --- data words -------------------------------------------------------------------------
 

@@ -17,10 +17,13 @@
 // return 0 while code generation is off.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "compiler/compiler.h"
+#include "compiler/symbol_codes.h"
 
 namespace corvane::compiler {
 
@@ -76,6 +79,70 @@ SymbolEntry* entryAt(Compiler& c, int index);
 const SymbolEntry* entryAt(const Compiler& c, int index);
 // Whether the entry's name is the text (as cut to 15 characters).
 bool entryNameIs(const SymbolEntry& e, std::string_view name);
+
+// A name as the table stores it: at most 15 characters, and every byte of
+// the 16 after them 0. Entries are only ever named so (their names are
+// zero-filled before they are written), so an entry has a name exactly
+// when its 16 bytes are the name's key: the look-ups compare two words
+// per entry instead of the characters.
+struct NameKey {
+  uint64_t low = 0;
+  uint64_t high = 0;
+  bool operator==(const NameKey&) const = default;
+};
+inline NameKey nameKey(std::string_view name) {
+  char bytes[16] = {};
+  std::memcpy(bytes, name.data(), name.size() < kNameMax ? name.size() : kNameMax);
+  NameKey k;
+  std::memcpy(&k.low, bytes, 8);
+  std::memcpy(&k.high, bytes + 8, 8);
+  return k;
+}
+inline NameKey nameKey(const SymbolEntry& e) {
+  NameKey k;
+  std::memcpy(&k.low, e.name, 8);
+  std::memcpy(&k.high, e.name + 8, 8);
+  return k;
+}
+
+// Every change of an entry's name, kind, class or owner, of the entries
+// there are, or of the bounds of the two parts is announced here, so that
+// lookupVariable does not take a found entry that may no longer be the one.
+inline void symbolTableChanged(Compiler& c) { ++c.sym.tableChanges; }
+
+// The key of the current token, read straight from the token buffer: its
+// first 16 bytes, cleared from the terminator on and cut to 15 characters
+// (the same as nameKey(tokenText(c)), without measuring the text first).
+inline NameKey tokenKey(const Compiler& c) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the low end of the word");
+  const char* token = c.scan.token.data();
+  NameKey k;
+  std::memcpy(&k.low, token, 8);
+  std::memcpy(&k.high, token + 8, 8);
+  // The lowest flagged byte of zeroBytes is the first 0 byte of the word.
+  auto zeroBytes = [](uint64_t v) { return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull; };
+  auto keepBelow = [](uint64_t v, uint64_t flags) { return v & ((flags & (0 - flags)) - 1) >> 7; };
+  if (uint64_t z = zeroBytes(k.low)) {
+    k.low = keepBelow(k.low, z);
+    k.high = 0;
+  } else if (uint64_t zh = zeroBytes(k.high)) {
+    k.high = keepBelow(k.high, zh);
+  }
+  k.high &= 0x00FFFFFFFFFFFFFFull;  // at most 15 characters
+  return k;
+}
+
+// The name's bit among the names of record variables or of labels
+// (SymbolState).
+inline uint64_t nameBit(const NameKey& k) {
+  return uint64_t{1} << (((k.low ^ (k.high * 31)) * 0x9E3779B97F4A7C15ull) >> 58);
+}
+// Every entry that becomes a record variable or a label (kind K_RECORD_VAR
+// or K_LABEL) is noted.
+inline void noteEntryKind(Compiler& c, const SymbolEntry& e) {
+  if (e.kind == K_RECORD_VAR) c.sym.recordVariableNames |= nameBit(nameKey(e));
+  else if (e.kind == K_LABEL) c.sym.labelNames |= nameBit(nameKey(e));
+}
 
 // The address of a subroutine that is not yet defined designates its entry;
 // CALLs carry it until resolveCalls puts the real address in.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/dde.h"
 #include "platform/dialog.h"
 #include "platform/internal.h"
 #include "platform/system.h"
@@ -127,6 +128,7 @@ bool startup(int& argc, char** argv) {
 
 void shutdown() {
   if (!started) return;
+  ddeCloseLink();
   destroyAllWindows();
   destroyAllMenus();
   destroyAllGdi();

@@ -417,6 +417,12 @@ bool brushColorForErase(Hbrush brush, uint32_t* qrgb);
 bool widgetFontOf(Hfont font, QFont* out);
 void destroyAllGdi();
 
+// ---- DDE with other programs (dde_link.cpp) ----------------------------------------
+// Whether calls of other programs wait to be delivered.
+bool ddeCallsWaiting();
+// Delivers them (outside Qt passes; deliverPending calls it).
+void serveDdeCalls();
+
 // ---- Modules and atoms ----------------------------------------------------------------
 void clearModules();
 void clearAtoms();

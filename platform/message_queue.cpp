@@ -281,6 +281,7 @@ void deliverPending() {
     sendMessage(d.hwnd, d.message, d.wParam, d.lParam);
   }
   sendHitTests();
+  serveDdeCalls();
 }
 
 void queueKey(Hwnd hwnd, uint16_t message, uint16_t vk, uint16_t scan, bool repeat, uint32_t chars,
@@ -315,7 +316,7 @@ void queueScroll(Hwnd hwnd, uint16_t message, uint16_t code, int pos) {
 
 bool messageWaiting(uint32_t now) {
   const State& s = st();
-  if (!s.posted.empty() || !s.input.empty() || !s.later.empty()) return true;
+  if (!s.posted.empty() || !s.input.empty() || !s.later.empty() || ddeCallsWaiting()) return true;
   for (const Timer& t : s.timers) {
     if (static_cast<int32_t>(now - t.due) >= 0) return true;
   }

@@ -243,6 +243,30 @@ CORVANE_PLATFORM_API Atom globalDeleteAtom(Atom atom);
 // the life of the process: from kFirstStringAtom up; 0 for an empty name.
 CORVANE_PLATFORM_API uint16_t registerWindowMessage(const char* name);
 
+// ---- Input made by the program ------------------------------------------------------------
+// A user's action done by the program itself (a script, a test): the Qt
+// events the desktop would send are handed to the top-level window's view,
+// so that the action takes the path of real input and comes out of the
+// queue in its place among it. False for a window without a view (a child,
+// or no Qt).
+// Moves the pointer to client pixel (x, y) and presses and releases button
+// 1 (left), 2 (right) or 3 (middle) there.
+CORVANE_PLATFORM_API bool userClick(Hwnd hwnd, int button, int x, int y);
+// Presses and releases the key of a virtual key (the function keys, Page
+// Up and Down, Enter, Tab, Escape, Backspace, the arrows ...), with Shift
+// held or not; the keys that type a character type it.
+CORVANE_PLATFORM_API bool userKey(Hwnd hwnd, uint16_t vk, bool shift);
+// Types a printable Windows-1252 character (its key pressed and released).
+CORVANE_PLATFORM_API bool userCharacter(Hwnd hwnd, uint8_t character);
+// The close box of the window's frame (WM_SYSCOMMAND with SC_CLOSE).
+CORVANE_PLATFORM_API bool userClose(Hwnd hwnd);
+// A menu command chosen: WM_COMMAND with the id, queued with the input.
+CORVANE_PLATFORM_API bool userCommand(Hwnd hwnd, uint16_t id);
+
+// The desktop's icon of a top-level window (taskbar, window list): a copy
+// of the bitmap's picture; 0 removes it.
+CORVANE_PLATFORM_API bool setWindowIcon(Hwnd hwnd, Hbitmap bitmap);
+
 // ---- Images ------------------------------------------------------------------------------
 // Saves the backing image of a top-level window (its client area) as PNG.
 CORVANE_PLATFORM_API bool saveWindowImage(Hwnd hwnd, const std::string& utf8Path);

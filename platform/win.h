@@ -3,6 +3,7 @@
 
 #include "platform/charset.h"
 #include "platform/clipboard.h"
+#include "platform/dde.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/mapping.h"

@@ -44,6 +44,19 @@
   X(QOEMTOANSI, QwinCharsetFn)              \
   X(QANSITOOEM, QwinCharsetFn)              \
   X(QGETVERSION, QwinGetVersionFn)          \
+  /* Window services */                     \
+  X(QSTOPAPP, QwinStopAppFn)                \
+  X(QSETTIMER, QwinSetTimerFn)              \
+  X(QCURSOR, QwinCursorFn)                  \
+  X(QSHOWWINDOW, QwinShowWindowFn)          \
+  X(QSIZEWINDOW, QwinSizeWindowFn)          \
+  X(QGETPROGWINDOW, QwinFindWindowFn)       \
+  X(QGETWINDOW, QwinGetWindowFn)            \
+  X(QGETSESSIONWINDOW, QwinFindWindowFn)    \
+  X(QBACKGROUND, QwinBackgroundFn)          \
+  X(QWINDOWTITLE, QwinPrintFn)              \
+  X(QSETSYSTEMFONT, QwinSetSystemFontFn)    \
+  X(QGETDEVICEINFO, QwinDeviceInfoFn) \
   /* Dialogs */                             \
   X(QMAKEDIALOG, QwinMakeDialogFn)          \
   X(DYNAMICDLG, QwinDialogProcFn)           \

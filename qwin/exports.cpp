@@ -150,6 +150,44 @@ QWIN_API void QOEMTOANSI(const char* source, char* destination) { qwin::oemToAns
 QWIN_API void QANSITOOEM(const char* source, char* destination) { qwin::ansiToOemText(source, destination); }
 QWIN_API uint32_t QGETVERSION(void) { return QWIN_VERSION; }
 
+QWIN_API int16_t QSTOPAPP(uint16_t hwnd, const char* moduleName) {
+  return guarded(int16_t{0}, [&] { return qwin::stopApplication(hwnd, moduleName); });
+}
+QWIN_API void QSETTIMER(uint16_t hwnd, int16_t interval) {
+  guarded([&] { qwin::setWindowTimer(hwnd, interval); });
+}
+QWIN_API void QCURSOR(int16_t type, uint16_t hwnd) {
+  guarded([&] { qwin::cursor(type, hwnd); });
+}
+QWIN_API int16_t QSHOWWINDOW(uint16_t hwnd, int16_t command) {
+  return guarded(int16_t{0}, [&] { return qwin::showProgramWindow(hwnd, command); });
+}
+QWIN_API int16_t QSIZEWINDOW(uint16_t hwnd, int16_t x, int16_t y, int16_t width, int16_t height) {
+  return guarded(int16_t{0}, [&] { return qwin::sizeWindow(hwnd, x, y, width, height); });
+}
+QWIN_API uint16_t QGETPROGWINDOW(uint16_t hwnd, const char* moduleName) {
+  return guarded(uint16_t{0}, [&] { return qwin::getProgramWindow(hwnd, moduleName); });
+}
+QWIN_API uint16_t QGETWINDOW(uint16_t hwnd, char* className, int16_t classSize, char* text,
+                             int16_t textSize) {
+  return guarded(uint16_t{0}, [&] { return qwin::getWindowInList(hwnd, className, classSize, text, textSize); });
+}
+QWIN_API uint16_t QGETSESSIONWINDOW(uint16_t hwnd, const char* classPrefix) {
+  return guarded(uint16_t{0}, [&] { return qwin::getSessionWindow(hwnd, classPrefix); });
+}
+QWIN_API void QBACKGROUND(uint16_t hwnd, int16_t brush) {
+  guarded([&] { qwin::background(hwnd, brush); });
+}
+QWIN_API void QWINDOWTITLE(uint16_t hwnd, const char* text) {
+  guarded([&] { qwin::windowTitle(hwnd, text); });
+}
+QWIN_API uint32_t QSETSYSTEMFONT(uint16_t hwnd) {
+  return guarded(uint32_t{0}, [&] { return qwin::setSystemFont(hwnd); });
+}
+QWIN_API int16_t QGETDEVICEINFO(int16_t index) {
+  return guarded(int16_t{0}, [&] { return qwin::deviceInfo(index); });
+}
+
 QWIN_API int16_t QMAKEDIALOG(uint16_t owner, int16_t x, int16_t y, int16_t width, int16_t height, int16_t id,
                              int16_t type, const char* text) {
   return guarded(int16_t{0}, [&] { return qwin::makeDialog(owner, x, y, width, height, id, type, text); });

@@ -23,6 +23,10 @@ struct Library {
   int exponentX = 0, exponentY = 0;         // the printer's GETSCALINGFACTOR
   corvane::win::Hinstance instance = 0;
   bool classRegistered = false;
+  // The window searches' enumeration position (the window QGETWINDOW gave
+  // last) and the window whose cursor was shown last.
+  corvane::win::Hwnd enumeration = 0;
+  corvane::win::Hwnd cursorOwner = 0;
 
   bool xorMode() const { return drawMode == corvane::win::R2_NOTXORPEN; }
 };
@@ -141,6 +145,25 @@ char* ansiLowerInPlace(char* text);
 void oemToAnsiText(const char* source, char* destination);
 void ansiToOemText(const char* source, char* destination);
 
+// ---- Window services (window_services.cpp) ---------------------------------------------
+// The searches step through hwnd's list of top-level windows: QGETWINDOW's
+// step (restarted when the class buffer begins with a blank), the first
+// window whose class begins with a prefix, the first window without parent
+// of a program (module file name, any case).
+uint16_t getWindowInList(uint16_t hwnd, char* className, int16_t classSize, char* text,
+                         int16_t textSize);
+uint16_t getSessionWindow(uint16_t hwnd, const char* prefix);
+uint16_t getProgramWindow(uint16_t hwnd, const char* name);
+// Closes hwnd (no name) or every window of the program `name`.
+int16_t stopApplication(uint16_t hwnd, const char* name);
+int16_t showProgramWindow(uint16_t hwnd, int16_t command);
+int16_t sizeWindow(uint16_t hwnd, int16_t x, int16_t y, int16_t width, int16_t height);
+void windowTitle(uint16_t hwnd, const char* text);
+void background(uint16_t hwnd, int16_t index);
+uint32_t setSystemFont(uint16_t hwnd);
+int16_t deviceInfo(int16_t index);
+void cursor(int16_t type, uint16_t hwnd);
+void setWindowTimer(uint16_t hwnd, int16_t interval);
 // ---- The clipboard (clipboard.cpp) -------------------------------------------------------
 uint16_t clipboard(corvane::win::Hwnd owner, int16_t operation, const char* text, uint16_t format);
 

@@ -277,6 +277,75 @@ QWIN_API void QOEMTOANSI(const char* source, char* destination);
 QWIN_API void QANSITOOEM(const char* source, char* destination);
 QWIN_API uint32_t QGETVERSION(void);
 
+/* ---- Window services ----------------------------------------------------------
+ * These take any window of the process (not only output windows) and do
+ * not register it; window handle 0 names the current output window of the
+ * previous call, and the printer page is no window here. Module names are
+ * the file part of a window's module file name (the program's executable,
+ * "corvane"), compared without regard to case.
+ * QGETWINDOW (hwnd, className, classSize, text, textSize): steps through
+ *   the top-level windows: when className begins with a blank the search
+ *   restarts at the first window of hwnd's list, otherwise it goes on after
+ *   the window it gave last. Fills the buffers (at most size - 1 bytes and
+ *   a NUL; null buffers are skipped) with the window's class and text and
+ *   returns it; 0 at the end of the list.
+ * QGETSESSIONWINDOW (hwnd, classPrefix): the first top-level window whose
+ *   class name (read into 12 bytes) begins with the prefix; 0 if none.
+ * QGETPROGWINDOW (hwnd, moduleName): the first top-level window without
+ *   parent or owner of the program `moduleName`; 0 if none.
+ * QSTOPAPP (hwnd, moduleName): without a name (null or empty) posts the
+ *   close system command (WM_SYSCOMMAND, SC_CLOSE) to hwnd and returns 1
+ *   (0 when hwnd is no window); with one posts it to every top-level window
+ *   of that program and returns how many it asked.
+ * QSHOWWINDOW (hwnd, command): shows the window with an SW_ command;
+ *   returns 1 when it was visible before.
+ * QSIZEWINDOW (hwnd, x, y, width, height): moves and sizes the window (its
+ *   whole rectangle) and repaints it; 1 on success.
+ * QWINDOWTITLE (hwnd, text): the window's title.
+ * QBACKGROUND (hwnd, brush): the output window's background: stock brush
+ *   0 white, 1 light grey, 2 grey, 3 dark grey, 4 black, 5 none (other
+ *   values change nothing). Kept in the record, which every repaint puts
+ *   back as the class brush; the client area is erased and repainted.
+ * QSETSYSTEMFONT (hwnd): sends WM_SETFONT with the stock system fixed font
+ *   (no redraw); returns the window's answer.
+ * QGETDEVICEINFO (index): a device capability (GetDeviceCaps index) of the
+ *   display.
+ * QCURSOR (type, hwnd): type 1 the I-beam, 2 the hourglass, 3 the cross,
+ *   any other positive or zero type the arrow: the output window keeps the
+ *   cursor and shows it. -2 (a hit test in the client area): shows the
+ *   window's kept cursor unless it is already the one shown. -1 (a mouse
+ *   move): shows the cursor of the current output window.
+ * QSETTIMER (hwnd, interval): starts timer 1 of the output window with the
+ *   interval in milliseconds (WM_TIMER with wParam 1 reaches the window);
+ *   0 stops it. A running timer keeps its interval until it is stopped.
+ */
+typedef int16_t (*QwinStopAppFn)(uint16_t hwnd, const char* moduleName);
+typedef void (*QwinSetTimerFn)(uint16_t hwnd, int16_t interval);
+typedef void (*QwinCursorFn)(int16_t type, uint16_t hwnd);
+typedef int16_t (*QwinShowWindowFn)(uint16_t hwnd, int16_t command);
+typedef int16_t (*QwinSizeWindowFn)(uint16_t hwnd, int16_t x, int16_t y, int16_t width,
+                                    int16_t height);
+typedef uint16_t (*QwinFindWindowFn)(uint16_t hwnd, const char* name);
+typedef uint16_t (*QwinGetWindowFn)(uint16_t hwnd, char* className, int16_t classSize, char* text,
+                                    int16_t textSize);
+typedef void (*QwinBackgroundFn)(uint16_t hwnd, int16_t brush);
+typedef uint32_t (*QwinSetSystemFontFn)(uint16_t hwnd);
+typedef int16_t (*QwinDeviceInfoFn)(int16_t index);
+
+QWIN_API int16_t QSTOPAPP(uint16_t hwnd, const char* moduleName);
+QWIN_API void QSETTIMER(uint16_t hwnd, int16_t interval);
+QWIN_API void QCURSOR(int16_t type, uint16_t hwnd);
+QWIN_API int16_t QSHOWWINDOW(uint16_t hwnd, int16_t command);
+QWIN_API int16_t QSIZEWINDOW(uint16_t hwnd, int16_t x, int16_t y, int16_t width, int16_t height);
+QWIN_API uint16_t QGETPROGWINDOW(uint16_t hwnd, const char* moduleName);
+QWIN_API uint16_t QGETWINDOW(uint16_t hwnd, char* className, int16_t classSize, char* text,
+                             int16_t textSize);
+QWIN_API uint16_t QGETSESSIONWINDOW(uint16_t hwnd, const char* classPrefix);
+QWIN_API void QBACKGROUND(uint16_t hwnd, int16_t brush);
+QWIN_API void QWINDOWTITLE(uint16_t hwnd, const char* text);
+QWIN_API uint32_t QSETSYSTEMFONT(uint16_t hwnd);
+QWIN_API int16_t QGETDEVICEINFO(int16_t index);
+
 /* ---- Dialogs ------------------------------------------------------------------
  * A program builds a dialog item by item into one of six dialog blocks and
  * runs it modally; every command of the dialog goes to the block's owner

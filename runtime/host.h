@@ -1,6 +1,6 @@
 // What the run-time library needs from the program around it (the shell):
-// the main output window, the keyboard input dialog, the console mirror,
-// the routing of menu commands and the request to close the main window. Message boxes go through the
+// the main output window, the keyboard input dialog, the console mirror and
+// the routing of menu commands. Message boxes go through the
 // machine's MessageBoxes, the editor's hand-over through its EditorLink.
 #pragma once
 
@@ -38,9 +38,14 @@ class RuntimeHost {
   // Where menu commands with ids up to 99 go (runtime/command_routing.h).
   virtual CommandRouting& commandRouting() = 0;
 
-  // END or STOP without a program name: the main window is asked to close
-  // (what closing means is the shell's).
-  virtual void requestClose() {}
+  // Hands the program an event that comes from elsewhere than the main
+  // window's messages (a DDE conversation's news, -350): its handler runs
+  // as a nested run, as for the window's events. True when a handler ran.
+  virtual bool programEvent(int16_t code, int32_t parameter) {
+    (void)code;
+    (void)parameter;
+    return false;
+  }
 };
 
 }  // namespace corvane::runtime

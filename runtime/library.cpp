@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/dde.h"
 #include "runtime/runtime.h"
 
 namespace corvane::runtime {
@@ -87,9 +88,10 @@ StandardLibrary::StandardLibrary(RuntimeHost& host, const QwinExports& qwin)
       functions_[e.number] = e.handler;
     }
   }
+  ddeAttach(&host);
 }
 
-StandardLibrary::~StandardLibrary() = default;
+StandardLibrary::~StandardLibrary() { ddeDetach(&state_->host); }
 
 uint16_t StandardLibrary::callProcedure(MachineState& m, PcodeInstruction ins) {
   Procedure p = procedures_[procedureNumber(ins)];
@@ -109,8 +111,10 @@ void StandardLibrary::callFunction(MachineState& m, PcodeInstruction ins) {
   f(call);
 }
 
-void StandardLibrary::runStarting(MachineState&) {
+void StandardLibrary::runStarting(MachineState& m) {
+  ddeRunStarting(m);
   state_->files.resetForRun();
+  state_->database.closeAll();
   state_->usingFormat.clear();
   state_->recordNumber = 0;
   state_->farPointers.clear();
@@ -126,6 +130,12 @@ void StandardLibrary::flushFiles() {
   state_->files.flushFiles();
 }
 
-bool StandardLibrary::closeFiles() { return state_->files.closeFiles(); }
+bool StandardLibrary::closeFiles() {
+  const bool files = state_->files.closeFiles();
+  const bool tables = state_->database.closeAll();
+  return files && tables;
+}
+
+bool StandardLibrary::closeDatabases() { return state_->database.closeAll(); }
 
 }  // namespace corvane::runtime

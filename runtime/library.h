@@ -26,8 +26,8 @@ class StandardLibrary final : public RuntimeLibrary {
 
   uint16_t callProcedure(MachineState& m, PcodeInstruction ins) override;
   void callFunction(MachineState& m, PcodeInstruction ins) override;
-  // A user's run starts: every file of the last run is closed, the two
-  // window entries and the USING format start afresh.
+  // A user's run starts: every file and database channel of the last run
+  // is closed, the two window entries and the USING format start afresh.
   void runStarting(MachineState& m) override;
   // Any run ended: the files' buffered data is written.
   void runEnded(MachineState& m) override;
@@ -35,9 +35,11 @@ class StandardLibrary final : public RuntimeLibrary {
   // Writes what files still buffer (after an abandoned run, before waiting
   // for events).
   void flushFiles();
-  // Closes every open file (a compile, quit, the end of the process);
-  // false when writing a file's last data failed.
+  // Closes every open file and database channel (a compile, quit, the end
+  // of the process); false when writing a file's last data failed.
   bool closeFiles();
+  // Closes the database channels only (the main window's close event).
+  bool closeDatabases();
 
  private:
   using Procedure = uint16_t (*)(Call&);

@@ -31,7 +31,27 @@ namespace corvane::runtime {
   X(ansiLower, QANSILOWER, QwinAnsiCaseFn)             \
   X(oemToAnsi, QOEMTOANSI, QwinCharsetFn)              \
   X(ansiToOem, QANSITOOEM, QwinCharsetFn)              \
-  X(getVersion, QGETVERSION, QwinGetVersionFn)        \
+  X(getVersion, QGETVERSION, QwinGetVersionFn)       \
+  /* the window and graphics statements, the shell */ \
+  X(getScroll, QGETSCROLL, QwinGetScrollFn)           \
+  X(convert, CONVERT1, QwinConvertFn)                 \
+  X(moveTo, QMOVETO, QwinPointFn)                     \
+  X(lineTo, QLINETO, QwinPointFn)                     \
+  X(rect, QRECT, QwinRectFn)                          \
+  X(arc, QARC, QwinArcFn)                             \
+  X(pie, QPIE, QwinPieFn)                             \
+  X(mapMode, QMAPMODE, QwinMapModeFn)                 \
+  X(drawBitmap, QDRAWBITMAP, QwinDrawBitmapFn)        \
+  X(drawBitmapFile, QDRAWBITMAP1, QwinDrawBitmap1Fn)  \
+  X(stopApp, QSTOPAPP, QwinStopAppFn)                 \
+  X(setTimer, QSETTIMER, QwinSetTimerFn)              \
+  X(cursor, QCURSOR, QwinCursorFn)                    \
+  X(showWindow, QSHOWWINDOW, QwinShowWindowFn)        \
+  X(sizeWindow, QSIZEWINDOW, QwinSizeWindowFn)        \
+  X(programWindow, QGETPROGWINDOW, QwinFindWindowFn)  \
+  X(background, QBACKGROUND, QwinBackgroundFn)        \
+  X(windowTitle, QWINDOWTITLE, QwinPrintFn)           \
+  X(setSystemFont, QSETSYSTEMFONT, QwinSetSystemFontFn) \
   X(makeDialog, QMAKEDIALOG, QwinMakeDialogFn)        \
   X(killDialog, KILLDIALOG, QwinKillDialogFn)         \
   X(setDlgItem, QSETDLGITEM, QwinSetDlgItemFn)        \

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/database.h"
 #include "runtime/file_table.h"
 #include "runtime/host.h"
 #include "runtime/procedures.h"
@@ -32,6 +33,13 @@ enum ErrorValue : uint16_t {
   kDirectoryFailed = 6,  // CHDIR, and GETDIR of a path longer than 255 characters
   kWriteFailed = 7,      // writing to a file failed (disk full, no permission ...)
   kEraseRenameFailed = 10,
+  // The database statements: 20 a channel outside 1..4, and 20 + the
+  // engine's result (qdbserv/qdbserv.h) for its failures.
+  kDbBadChannel = 20,
+  kDbFailure = 21,         // also a closed channel
+  kDbGreaterKey = 28,      // DBFIND: no equal key, the next greater one read
+  kDbRecordMismatch = 32,  // the record type does not make or match the table
+  kDbIntegerClamped = 33,  // DBFIND: a number did not fit its Integer field
 };
 
 // A far pointer of procedure 137: what it names, by the stack word that
@@ -62,6 +70,8 @@ struct RuntimeState {
   std::string usingFormat;
   // GET/PUT: the record number of variant 4, kept for the next GET or PUT.
   int16_t recordNumber = 0;
+  // The database channels and their engine.
+  DatabaseState database;
   // DLGITEM's item text: it keeps the text of the last read.
   std::array<char, 256> itemText{};
   // The far pointers procedure 137 made for the library calls that follow
@@ -115,9 +125,9 @@ std::span<const ProcedureEntry> stringProcedures();    // strings.cpp: SET$, INS
 std::span<const FunctionEntry> stringFunctions();      // strings.cpp
 std::span<const FunctionEntry> numericFunctions();     // functions.cpp
 std::span<const ProcedureEntry> systemProcedures();    // system.cpp: files by name, EXEC, ...
-std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: END; window statements later
-std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: MESSAGEBOX; dialogs later
-std::span<const ProcedureEntry> databaseProcedures();  // database.cpp (later)
+std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: window and graphics, END
+std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: menus, boxes, dialogs, the clipboard
+std::span<const ProcedureEntry> databaseProcedures();  // database.cpp: DBCREATE ... DBDELETE; FORM, DBBROWSE later
 std::span<const ProcedureEntry> serialProcedures();    // serial.cpp (later)
 std::span<const ProcedureEntry> ddeProcedures();       // dde.cpp (later)
 

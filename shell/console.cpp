@@ -20,15 +20,24 @@ std::string ansiFromInput(std::string_view bytes) {
 
 }  // namespace
 
-Console::Console(Script* script, std::ostream& out, std::ostream& err, int inputFd)
-    : script_(script), out_(out), err_(err), inputFd_(inputFd) {}
+Console::Console(Script* script, std::ostream& out, std::ostream& err, int inputFd,
+                 bool showUnanswered)
+    : script_(script), out_(out), err_(err), inputFd_(inputFd), showUnanswered_(showUnanswered) {
+  win::setMessageBoxHook(&Console::answerHook, this);
+}
 
-int Console::show(std::string_view caption, std::string_view text, uint16_t style) {
+Console::~Console() { win::setMessageBoxHook(nullptr, nullptr); }
+
+int Console::answerHook(void* console, const win::MessageBoxRequest& box) {
+  return static_cast<Console*>(console)->answer(box.caption, box.text, box.style);
+}
+
+int Console::answer(std::string_view caption, std::string_view text, uint16_t style) {
   out_.flush();
   err_ << "message box: " << charset::utf8FromAnsi(caption) << ": " << charset::utf8FromAnsi(text)
        << "\n";
   err_.flush();
-  if (!script_) return defaultAnswer(style);
+  if (!script_ || script_->exhausted()) return showUnanswered_ ? 0 : defaultAnswer(style);
   ScriptAction a;
   if (script_->deliver(ActionKind::MessageBox, "message box", err_, &a) != Script::Delivery::Taken) {
     return defaultAnswer(style);

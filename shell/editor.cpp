@@ -112,21 +112,26 @@ void FileEditor::showErrors(const compiler::ErrorBlock& block) { lastErrors_ = b
 
 int FileEditor::traceLine(uint16_t line) {
   if (recording_) traced_.push_back(line);
-  if (echo_) report(fileName_ + ": trace: line " + std::to_string(line));
+  if (traceEcho_) report("trace: " + std::to_string(line));
   return traceAnswer_;
 }
 
 void FileEditor::badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript) {
   if (recording_) badSubscripts_.push_back({line, dimension, subscript});
-  if (echo_) {
-    report(fileName_ + ":" + std::to_string(line) + ": subscript " + std::to_string(subscript) +
-           " of dimension " + std::to_string(dimension) + " is out of range");
+  if (subscriptEcho_) {
+    report("bad subscript: line " + std::to_string(line) + ", dimension " + std::to_string(dimension) +
+           ", subscript " + std::to_string(subscript));
   }
 }
 
 void FileEditor::handOver(std::string_view text) {
   if (recording_) handedOver_.emplace_back(text);
-  if (echo_) report(fileName_ + ": " + charset::utf8FromAnsi(text));
+  if (handOverEcho_) report(fileName_ + ": " + charset::utf8FromAnsi(text));
+}
+
+void FileEditor::commandRefused(uint16_t command) {
+  report(std::string("corvane: the program is running; the ") + (command == 1125 ? "compile" : "run") +
+         " was refused");
 }
 
 }  // namespace corvane

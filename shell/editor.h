@@ -37,6 +37,9 @@ class Editor : public EditorLink {
   // The current file name, as the file system spells it (the shell builds
   // the listing and code-dump names from it, so it is never cut short).
   virtual std::string fileName() const = 0;
+  // A compile (1125) or run (1126) command was refused because a run
+  // executes; nothing changed.
+  virtual void commandRefused(uint16_t command) { (void)command; }
 };
 
 // Where a source file has a character that Windows-1252 cannot hold.
@@ -59,8 +62,11 @@ bool sourceToAnsi(std::string_view bytes, std::string* out, EncodingProblem* pro
 //   corvane: cannot read FILE: REASON
 //   FILE:LINE:COLUMN: error: the character U+XXXX has no Windows-1252 form;
 //   the program is not compiled
-// With echo on, trace lines, bad-subscript reports and hand-over texts are
-// written there too.
+// Each of the running program's calls can be echoed there too:
+//   trace: LINE
+//   bad subscript: line L, dimension D, subscript S
+//   FILE: TEXT                       (a hand-over)
+//   corvane: the program is running; the compile was refused   (or the run)
 class FileEditor : public Editor {
  public:
   struct SubscriptReport {
@@ -77,10 +83,15 @@ class FileEditor : public Editor {
   int traceLine(uint16_t line) override;
   void badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript) override;
   void handOver(std::string_view text) override;
+  void commandRefused(uint16_t command) override;
 
   // What the trace call answers (1: go on tracing).
   void setTraceAnswer(int answer) { traceAnswer_ = answer; }
-  void setEcho(bool echo) { echo_ = echo; }
+  // Which calls are written to the diagnostics (refused commands always
+  // are).
+  void setTraceEcho(bool on) { traceEcho_ = on; }
+  void setSubscriptEcho(bool on) { subscriptEcho_ = on; }
+  void setHandOverEcho(bool on) { handOverEcho_ = on; }
   // Whether traced lines, bad subscripts and hand-overs are kept for
   // tracedLines() and the others (on by default; a long traced run keeps
   // them all).
@@ -107,7 +118,9 @@ class FileEditor : public Editor {
   std::vector<SubscriptReport> badSubscripts_;
   std::vector<std::string> handedOver_;
   int traceAnswer_ = 1;
-  bool echo_ = false;
+  bool traceEcho_ = false;
+  bool subscriptEcho_ = false;
+  bool handOverEcho_ = false;
   bool recording_ = true;
 };
 

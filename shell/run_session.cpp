@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/win.h"
@@ -12,6 +13,7 @@
 #include "shell/diagnostics.h"
 #include "shell/editor.h"
 #include "shell/script.h"
+#include "shell/script_driver.h"
 #include "shell/shell.h"
 #include "shell/signals.h"
 
@@ -44,6 +46,37 @@ class RuntimeFolder {
   std::string made_;
 };
 
+// The time limit of --timeout: when it is up the runs stop and the process
+// ends as when the script is done.
+class TimeLimit {
+ public:
+  TimeLimit(int seconds, std::function<void()> up) : up_(std::move(up)) {
+    if (seconds <= 0) return;
+    current_ = this;
+    timer_ = win::setTimer(0, 0, static_cast<uint32_t>(seconds) * 1000u, &TimeLimit::fire);
+  }
+  ~TimeLimit() {
+    if (timer_) win::killTimer(0, timer_);
+    if (current_ == this) current_ = nullptr;
+  }
+  TimeLimit(const TimeLimit&) = delete;
+  TimeLimit& operator=(const TimeLimit&) = delete;
+  bool expired() const { return expired_; }
+
+ private:
+  static void fire(win::Hwnd, uint16_t, uint16_t id, uint32_t) {
+    win::killTimer(0, id);
+    if (!current_) return;
+    current_->timer_ = 0;
+    current_->expired_ = true;
+    current_->up_();
+  }
+  static inline TimeLimit* current_ = nullptr;
+  std::function<void()> up_;
+  uint16_t timer_ = 0;
+  bool expired_ = false;
+};
+
 }  // namespace
 
 int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
@@ -57,6 +90,8 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
   }
   FileEditor editor(&err);
   editor.setRecording(false);
+  editor.setTraceEcho(o.trace);
+  editor.setSubscriptEcho(true);
   if (!editor.open(o.file)) return kRunUsageError;
 
   if (o.headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -69,6 +104,7 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
     return kRunUsageError;
   }
   const bool onDisplay = win::platformName() != "offscreen";
+  const bool scripted = !o.script.empty();
   int status = kRunDone;
   {
     runtime::QwinLibrary qwin;
@@ -78,11 +114,24 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
       win::shutdown();
       return kRunUsageError;
     }
-    Console console(o.script.empty() ? nullptr : &script, out, err);
+    Console console(scripted ? &script : nullptr, out, err, 0, onDisplay);
     Shell shell(qwin.exports(), editor, console);
     shell.setLineNumberOption(o.lines);
     if (o.dump) shell.requestCodeDump();
-    shell.setCloseEndsProgram(true);
+    shell.setCommandLineRun(true);
+    ScriptDriver driver(script, shell, err);
+    if (scripted) {
+      driver.attach();
+      driver.onExhausted = [&] { shell.endWithoutClose(); };
+    }
+    if (!o.screenshot.empty()) {
+      shell.hooks.closing = [&] {
+        win::updateWindow(shell.mainWindow());  // what is still to be painted
+        if (!win::saveWindowImage(shell.mainWindow(), o.screenshot)) {
+          err << "corvane: cannot save the screenshot " << o.screenshot << "\n";
+        }
+      };
+    }
 
     // Every way out writes what the program wrote: the end of the run, the
     // window closed, a signal.
@@ -98,34 +147,52 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
       StopSignals::check();
       win::pumpProcess(nullptr);
     };
+    TimeLimit limit(o.timeoutSeconds, [&] { shell.endWithoutClose(); });
 
-    if (!shell.start(o.file, win::SW_HIDE)) {
-      err << "corvane: cannot make the main window\n";
-      status = kRunUsageError;
-    } else {
+    switch (shell.start(o.file, win::SW_HIDE)) {
+      case Shell::Started::Running:
+        break;
+      case Shell::Started::NoMemory:
+        err << "corvane: there is no memory for the program\n";
+        status = kRunUsageError;
+        break;
+      case Shell::Started::NoEditor:
+        status = kRunUsageError;
+        break;
+      case Shell::Started::NoWindow:
+        err << "corvane: cannot make the main window\n";
+        status = kRunUsageError;
+        break;
+    }
+    if (status == kRunDone) {
       switch (shell.compile()) {
         case Shell::Compiled::NoSource:
+        case Shell::Compiled::Refused:
           status = editor.encodingProblem() ? kCompileFailed : kRunUsageError;
           break;
         case Shell::Compiled::Failed:
           writeErrorList(err, o.file, shell.errorBlock(), shell.unlistedErrors());
           status = kCompileFailed;
           break;
-        case Shell::Compiled::Succeeded:
+        case Shell::Compiled::Succeeded: {
           writeErrorList(err, o.file, shell.errorBlock(), shell.unlistedErrors());
           err.flush();
+          const bool eventDriven = shell.hasEventHandlers();
           shell.run();
-          if (shell.machine().lastRunEnd() == RunEnd::Abandoned ||
-              shell.machine().lastRunEnd() == RunEnd::Refused) {
+          if (shell.mainRunEnd() == RunEnd::Abandoned || shell.mainRunEnd() == RunEnd::Refused) {
             status = kRunAbandoned;
           }
           out.flush();
-          // An event-driven program runs on until its window closes; on a
-          // display the window of a console program stays until the user
-          // closes it.
-          if ((shell.hasEventHandlers() || onDisplay) && shell.windowExists()) shell.messageLoop();
+          // An event-driven program runs on until its window closes, its
+          // script is done or the time is up; on a display the window of
+          // a program without handlers stays until it is closed.
+          if ((eventDriven || onDisplay) && shell.windowExists()) shell.messageLoop();
           break;
+        }
       }
+    }
+    if (limit.expired()) {
+      err << "corvane: the time limit of " << o.timeoutSeconds << " s is up\n";
     }
     shell.quit();
     StopSignals::install(nullptr);

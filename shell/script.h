@@ -8,8 +8,8 @@
 //       another kind, the open box takes its default answer and
 //       "script: ACTION does not fit the open BOX" goes to stderr; or
 //   (b) for window actions, when the program is idle or the time of a
-//       preceding `wait` has passed (the window actions arrive with the
-//       window events).
+//       preceding `wait` has passed (shell/script_driver.h gives them to
+//       the main window as real input).
 // The table of actions is kActions in script.cpp: a new action is one row
 // there (its word, its kind and the check of its argument).
 #pragma once
@@ -26,7 +26,7 @@ enum class ActionKind : uint8_t {
   InputDialog,  // type
   MessageBox,   // answer
   Dialog,       // dialog, edit, check, select (with the dialogs)
-  Window,       // click, key, menu, close, screenshot, wait (with the window events)
+  Window,       // click, key, menu, close, screenshot, wait (shell/script_driver.h)
 };
 
 struct ScriptAction {
@@ -34,7 +34,14 @@ struct ScriptAction {
   std::string argument;  // the rest of the line after the word and one blank (UTF-8)
   ActionKind kind = ActionKind::Window;
   int line = 0;          // from 1
-  int number = 0;        // the numeric argument of actions that take one (answer N)
+  int number = 0;        // the numeric argument: answer N, wait MS, menu ID
+  // click X Y [left|right|middle]: client pixels and button 1, 2 or 3.
+  int x = 0, y = 0, button = 1;
+  // key: a virtual key (with Shift or not), or else a typed character
+  // (Windows-1252).
+  uint16_t virtualKey = 0;
+  bool shift = false;
+  uint8_t character = 0;
 
   std::string written() const { return argument.empty() ? word : word + " " + argument; }
 };
@@ -49,6 +56,9 @@ class Script {
 
   bool exhausted() const { return actions_.empty(); }
   const ScriptAction* next() const { return actions_.empty() ? nullptr : &actions_.front(); }
+  // Uses up the next action and returns it (the script must not be
+  // exhausted).
+  ScriptAction take();
 
   enum class Delivery : uint8_t {
     Taken,     // *out holds the action, which is used up

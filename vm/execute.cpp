@@ -53,6 +53,7 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
     m.traceState = 0;
     m.sp = m.fp = MachineState::kStackTop;
     m.mouseButton = 0;
+    m.mousePosition = 0;
     m.eventParameter = 0;
     strings.resetHeap();
     strings.resetTemps(0);
@@ -864,7 +865,7 @@ fpError:
 limitReached: __attribute__((unused));
   m.abandoned_ = true;
 abandoned:
-  end = RunEnd::Abandoned;
+  end = m.stopping_ ? RunEnd::Stopped : RunEnd::Abandoned;
   result = 0;
 finish:
   m.sp = sp;
@@ -887,8 +888,8 @@ finish:
     m.scratchRefs_ = savedScratchRefs;
   }
   m.lastRunEnd_ = end;
-  if (end == RunEnd::Abandoned) {
-    if (m.runDepth_ == 0) m.abandoned_ = false;  // unwound to the outermost run
+  if (end == RunEnd::Abandoned || end == RunEnd::Stopped) {
+    if (m.runDepth_ == 0) m.abandoned_ = m.stopping_ = false;  // unwound to the outermost run
   } else {
     m.runtime_->runEnded(m);
   }

@@ -140,6 +140,10 @@ Location MachineState::resolve(uint16_t operand, uint8_t flags, uint16_t recordW
   return at;
 }
 
+Location MachineState::locateWord(uint16_t word) const {
+  return word >= kElementRefBase ? elementFromRef(word) : Location{0, word};
+}
+
 Location MachineState::locate(PcodeInstruction ins) {
   uint16_t recordWord = 0, arrayWord = 0;
   if (ins.flags() & R_RECORD) recordWord = popWord();
@@ -204,6 +208,12 @@ void MachineState::abandonRun(std::string_view text) {
   boxes_->show(moduleName, text, win::MB_OK);
 }
 
+void MachineState::stopRuns() {
+  if (runDepth_ == 0 || abandoned_) return;
+  abandoned_ = true;
+  stopping_ = true;
+}
+
 void MachineState::stackOverflow() { abandonRun(kStackOverflowText); }
 
 void MachineState::floatingPointError() { abandonRun("Floating Point Error"); }
@@ -232,7 +242,12 @@ bool dispatchEvent(MachineState& m, int16_t code, int32_t parameter) {
   m.eventParameter = parameter;
   const bool interrupting = m.runDepth() > 0;
   const uint16_t interruptedError = m.errorValue;
+  // A handler may run from inside a procedure (one that waits for another
+  // program or for the user): the procedure's instruction must stay its own,
+  // or the run would go on after whatever the handler executed last.
+  const uint32_t interruptedIp = m.ip;
   runMachine(m, true);
+  m.ip = interruptedIp;
   m.image.entryOffset = savedEntry;
   if (interrupting) m.errorValue = interruptedError;
   return true;

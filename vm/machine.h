@@ -31,6 +31,7 @@ enum class RunEnd : uint8_t {
   Instruction,  // ERR, DATA, STOP or an opcode above 39
   Procedure,    // a procedure returned a nonzero code
   Abandoned,    // "Floating Point Error", "Math Error" or the stack message
+  Stopped,      // stopRuns(): the shell ended it (quit, a time limit)
   Refused,      // the array blocks could not be allocated (9030)
 };
 
@@ -79,6 +80,10 @@ class MachineState {
   uint16_t errorValue = 0;  // ERROR%
   int32_t eventParameter = 0;
   int16_t mouseButton = 0;    // -201 left, -202 right, -203 middle
+  // The position of the last button press (x low word, y high word, client
+  // pixels), kept apart from the event parameter, which every later event
+  // overwrites. 0 with mouseButton at the start of every run.
+  int32_t mousePosition = 0;
   int16_t lastKey = 0;        // for INKEY$
   int16_t lastEventCode = 0;  // for GETMESSAGE%
 
@@ -126,6 +131,9 @@ class MachineState {
   void popValue(uint8_t t, uint16_t* words);
 
   Location locate(PcodeInstruction ins);
+  // The location a word value names: a data word index, or an element
+  // reference (kElementRefBase and up), as the indirect rule reads it.
+  Location locateWord(uint16_t word) const;
   uint16_t* wordsAt(Location at, uint32_t* available = nullptr);
   uint16_t* resultWords(uint32_t* available = nullptr) { return wordsAt(resultRegister, available); }
 
@@ -150,6 +158,12 @@ class MachineState {
   // Stops every run with a box (caption: the module name). Used for the
   // floating-point and math errors and the stack message.
   void abandonRun(std::string_view text);
+  // Ends every run at once, without a box: each level unwinds as for an
+  // abandon and the outermost ends with RunEnd::Stopped. Used by the shell
+  // for a quit that arrives while a run executes. Nothing when no run is
+  // executing.
+  void stopRuns();
+  bool stopping() const { return stopping_; }
   // The stack would grow into the constants: abandons with kStackOverflowText.
   void stackOverflow();
   static constexpr std::string_view kStackOverflowText =
@@ -195,6 +209,7 @@ class MachineState {
   DecodedCode decoded_;
   uint32_t countdown_ = 1;  // statements until the next unconditional process()
   bool abandoned_ = false;
+  bool stopping_ = false;  // the abandon is a stopRuns()
   RunEnd lastRunEnd_ = RunEnd::None;
   int runDepth_ = 0;
 };

@@ -1,17 +1,22 @@
 // Compile speed. A large valid program (statement groups repeated until the
 // data area would not hold one more) is compiled again and again; the same
 // text is also only read and scanned, symbol by symbol, as the reference.
-// Prints source lines per second for both and the ratio of the compile to
-// the scan (target: at most 3).
+// Scans and compiles alternate in rounds for the time given; prints source
+// lines per second for both (medians), the quartiles and range of the
+// rounds' ratios, and the ratio of the medians (target: at most 2).
 //
-//   build/release/bin/compiler_bench [seconds per measurement, default 1]
+//   build/release/bin/compiler_bench [seconds, default 2]
+//   build/release/bin/compiler_bench --only scan|compile [runs, default 100]
+//       one side alone, for a profiler (perf, callgrind)
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler/compiler.h"
 #include "compiler/driver.h"
@@ -73,25 +78,30 @@ struct Compile {
   }
 };
 
-// Seconds per run of `work`, the best of as many runs as fit in `budget`.
-template <class F>
-double secondsPerRun(double budget, F work) {
-  double best = 1e9;
-  auto start = Clock::now();
-  int runs = 0;
-  do {
-    auto t0 = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    ++runs;
-  } while (runs < 5 || std::chrono::duration<double>(Clock::now() - start).count() < budget);
-  return best;
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// The value at fraction q (0..1) of the sorted values.
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double budget = argc > 1 ? std::atof(argv[1]) : 1.0;
+  double budget = 2.0;
+  const char* only = nullptr;
+  int onlyRuns = 100;
+  if (argc > 2 && std::strcmp(argv[1], "--only") == 0) {
+    only = argv[2];
+    if (std::strcmp(only, "scan") != 0 && std::strcmp(only, "compile") != 0) {
+      std::fprintf(stderr, "usage: compiler_bench [seconds] | --only scan|compile [runs]\n");
+      return 2;
+    }
+    if (argc > 3) onlyRuns = std::atoi(argv[3]);
+  } else if (argc > 1) {
+    budget = std::atof(argv[1]);
+  }
   Compile k;
   // As many groups as the data area holds.
   int low = 1, high = 1;
@@ -111,10 +121,38 @@ int main(int argc, char** argv) {
               k.image->code.size(), k.image->lowestConstantWord - k.image->lastVariableWord - 1);
 
   volatile int sink = 0;
-  double scan = secondsPerRun(budget, [&] { sink = sink + k.scan(text); });
-  double compile = secondsPerRun(budget, [&] { sink = sink + (k.compile(text) ? 1 : 0); });
-  std::printf("read and scan: %10.0f lines/s (%.3f ms)\n", n / scan, scan * 1e3);
-  std::printf("compile:       %10.0f lines/s (%.3f ms)\n", n / compile, compile * 1e3);
-  std::printf("compile / scan: %.2f x (target: at most 3 x)\n", compile / scan);
+  if (only != nullptr) {
+    // One side alone, for a profiler.
+    bool scanOnly = std::strcmp(only, "scan") == 0;
+    for (int i = 0; i < onlyRuns; ++i) sink = sink + (scanOnly ? k.scan(text) : (k.compile(text) ? 1 : 0));
+    return 0;
+  }
+
+  // Rounds of one scan and one compile, in alternating order, so that both
+  // sides see the same state of a shared, noisy machine; each round gives
+  // one ratio.
+  std::vector<double> scans, compiles, ratios;
+  auto start = Clock::now();
+  for (int round = 0; round < 20 || seconds(start, Clock::now()) < budget; ++round) {
+    double s = 0, c = 0;
+    for (int side = 0; side < 2; ++side) {
+      bool scanNow = (side == 0) == (round % 2 == 0);
+      auto t0 = Clock::now();
+      if (scanNow) sink = sink + k.scan(text);
+      else sink = sink + (k.compile(text) ? 1 : 0);
+      (scanNow ? s : c) = seconds(t0, Clock::now());
+    }
+    scans.push_back(s);
+    compiles.push_back(c);
+    ratios.push_back(c / s);
+  }
+  double scan = quantile(scans, 0.5);
+  double compile = quantile(compiles, 0.5);
+  std::printf("rounds: %zu\n", ratios.size());
+  std::printf("read and scan: %10.0f lines/s (median %.3f ms)\n", n / scan, scan * 1e3);
+  std::printf("compile:       %10.0f lines/s (median %.3f ms)\n", n / compile, compile * 1e3);
+  std::printf("compile / scan per round: quartiles %.2f %.2f %.2f, range %.2f .. %.2f\n", quantile(ratios, 0.25),
+              quantile(ratios, 0.5), quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1));
+  std::printf("compile / scan: %.2f x (medians; target: at most 2 x)\n", compile / scan);
   return 0;
 }

@@ -224,6 +224,31 @@ TEST(Storage, LocalsShadowGlobalsInsideTheirSubroutine) {
   EXPECT_EQ(look("N%", -1), global);
 }
 
+// Look-ups remember what they found; an entry made or taken back since is
+// seen by the next look-up in the same scopes.
+TEST(Storage, LookUpsSeeEveryChangeOfTheTable) {
+  Harness h;
+  h.begin("");
+  Compiler& c = *h.c;
+  auto look = [&](const char* name, int mode) {
+    c.scan.symbol = S_INT_NAME;
+    std::snprintf(c.scan.token.data(), c.scan.token.size(), "%s", name);
+    return lookupVariable(c, mode);
+  };
+  int global = look("N%", 0);
+  c.sym.currentSubroutine = c.sym.lookupScope = 1;
+  EXPECT_EQ(look("N%", -1), global) << "through the secondary scope";
+  c.sym.declaringOwner = 1;
+  c.sym.secondaryScope = -1;
+  int local = look("N%", CL_LOCAL);
+  c.sym.declaringOwner = 0;
+  c.sym.secondaryScope = 0;
+  ASSERT_NE(local, global);
+  EXPECT_EQ(look("N%", -1), local) << "the new local hides the global at once";
+  removeLastEntry(c, local);
+  EXPECT_EQ(look("N%", -1), global) << "and the global is found again when it is gone";
+}
+
 TEST(Storage, TheSymbolTableHolds300Names) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "V" + std::to_string(i) + "% = 0\n";

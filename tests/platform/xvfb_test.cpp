@@ -32,76 +32,13 @@
 #include "platform/user.h"
 #include "tests/platform/glyph_art.h"
 #include "tests/platform/qt_start.h"
+#include "tests/platform/xvfb_server.h"
 
 namespace corvane::win::testing {
 namespace {
 
-pid_t xvfbPid = 0;
+bool xvfbRunning = false;
 std::string whyNoX;
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-// Starts Xvfb on a display it picks itself (-displayfd: no race with other
-// test processes starting theirs at the same time); returns the display.
-int startXvfb() {
-  const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
-  const char* xvfb = nullptr;
-  for (const char* c : candidates) {
-    if (exists(c)) xvfb = c;
-  }
-  if (!xvfb) {
-    whyNoX = "Xvfb is not installed (scripts/setup installs it)";
-    return -1;
-  }
-  int fds[2];
-  if (pipe(fds) != 0) {
-    whyNoX = "no pipe for Xvfb's display number";
-    return -1;
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
-    const std::string fd = std::to_string(fds[1]);
-    execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    whyNoX = "Xvfb could not be started";
-    return -1;
-  }
-  // Xvfb writes the display number and a newline once it takes clients.
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (poll(&p, 1, 10000) > 0) {
-    char c;
-    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
-  close(fds[0]);
-  if (number.empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    whyNoX = "Xvfb did not start";
-    return -1;
-  }
-  xvfbPid = pid;
-  return std::atoi(number.c_str());
-}
-
-void stopXvfb() {
-  if (xvfbPid <= 0) return;
-  kill(xvfbPid, SIGTERM);
-  waitpid(xvfbPid, nullptr, 0);
-  xvfbPid = 0;
-}
 
 struct Seen {
   uint16_t message;
@@ -175,7 +112,7 @@ bool xdotool(const QStringList& args) {
 }
 
 TEST(XvfbTest, RealWindowGetsMouseKeysCharactersAndRepaints) {
-  if (xvfbPid <= 0) GTEST_SKIP() << whyNoX;
+  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
   ASSERT_EQ(platformName(), "xcb");
   WndClass c;
   c.className = "XTest";
@@ -345,7 +282,7 @@ QImage offscreenPicture() {
 }
 
 TEST(XvfbTest, ADialogAndAMenuAreDrivenFromTheKeyboardAndTheMouse) {
-  if (xvfbPid <= 0) GTEST_SKIP() << whyNoX;
+  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
   WndClass c;
   c.className = "XOwner";
   c.wndProc = ownerProc;
@@ -467,7 +404,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   using namespace corvane::win::testing;
-  const int display = startXvfb();
+  const int display = startXvfb(&whyNoX);
+  xvfbRunning = display >= 0;
   if (display < 0) {
     std::fprintf(stderr, "skipping: %s\n", whyNoX.c_str());
     return RUN_ALL_TESTS();

@@ -67,9 +67,17 @@ TEST(Errors, ExitStatuses) {
   EXPECT_EQ(o.err, "corvane: cannot read missing.bas: No such file or directory\n");
   o = folder.corvane({"run", "--fast", "prog.bas"});
   EXPECT_EQ(o.status, 2);
+  for (const char* seconds : {"0", "x", "2s"}) {
+    o = folder.corvane({"run", "--timeout", seconds, "prog.bas"});
+    EXPECT_EQ(o.status, 2) << seconds;
+    EXPECT_EQ(o.err, "corvane: --timeout needs a number of seconds from 1 to 86400 (see 'corvane --help')\n");
+  }
   o = folder.corvane({"--help"});
-  EXPECT_NE(o.out.find("corvane run [--headless] [--dump] [--lines] [--script FILE] FILE.bas"), std::string::npos);
-  for (const char* option : {"--headless ", "--dump ", "--lines ", "--script FILE "}) {
+  EXPECT_NE(o.out.find("corvane run [--headless] [--dump] [--lines] [--trace] [--script FILE]\n"
+                       "                   [--screenshot FILE.png] [--timeout SECONDS] FILE.bas"),
+            std::string::npos);
+  for (const char* option : {"--headless ", "--dump ", "--lines ", "--trace ", "--script FILE ",
+                             "--screenshot FILE.png ", "--timeout SECONDS "}) {
     EXPECT_NE(o.out.find(std::string("\n  ") + option), std::string::npos) << option;
   }
   folder.write("snow.bas", "PRINT \"\xE2\x98\x83\"\n");

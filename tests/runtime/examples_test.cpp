@@ -55,5 +55,21 @@ TEST(Examples, Records) {
   EXPECT_EQ(folder.read("stock.dat").size(), 3u * 18u);
 }
 
+TEST(Examples, AddressBook) {
+  const std::string out =
+      "The book:\n  Adams, Tom, 555-0199, 62\n  Jones, Pat, 555-0120, 28\n"
+      "  Miller, Sue, 555-0142, 35\n"
+      "Looking for Jones:\n  Jones, Pat, 555-0120, 28\nLooking for Smith:\n  nobody after Miller\n"
+      "The last and the one before:\n  Miller, Sue, 555-0142, 35\n  Jones, Pat, 555-0120, 28\n"
+      "Without Jones:\n  Adams, Tom, 555-0199, 62\n  Miller, Sue, 555-0142, 35\n";
+  RunFolder folder;
+  // The second run finds the book the first one left.
+  folder.check({{"a new book", example("address_book.bas"), out},
+                {"the book again", example("address_book.bas"), out}});
+  EXPECT_TRUE(folder.exists("book.ndx"));
+  // Miller, Adams and Jones; Jones deleted, added again and deleted again.
+  EXPECT_EQ(folder.read("book.dbf").size(), 130u + 4 * 36 + 1);
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -122,11 +122,57 @@ TEST(ScriptReader, ReadsActionsAndNamesTheLineOfAMistake) {
   EXPECT_EQ(a.argument, "");
   EXPECT_EQ(s.deliver(ActionKind::MessageBox, "message box", err, &a), Script::Delivery::Exhausted);
 
+  // The window actions and what they carry.
+  ASSERT_TRUE(s.parse("click 3 4\nclick 5 6 Right\nkey a\nkey \xC3\xA9\nkey F10\nkey shift+F1\nkey PgDn\n"
+                      "menu 1001\nwait 250\nclose \nscreenshot a b.png\n",
+                      "s.txt", &error))
+      << error;
+  struct Want {
+    const char* word;
+    int x, y, button, number;
+    uint16_t vk;
+    bool shift;
+    uint8_t character;
+  } want[] = {
+      {"click", 3, 4, 1, 0, 0, false, 0},         {"click", 5, 6, 2, 0, 0, false, 0},
+      {"key", 0, 0, 1, 0, 0, false, 'a'},         {"key", 0, 0, 1, 0, 0, false, 0xE9},
+      {"key", 0, 0, 1, 0, 121, false, 0},         {"key", 0, 0, 1, 0, 112, true, 0},
+      {"key", 0, 0, 1, 0, 34, false, 0},          {"menu", 0, 0, 1, 1001, 0, false, 0},
+      {"wait", 0, 0, 1, 250, 0, false, 0},        {"close", 0, 0, 1, 0, 0, false, 0},
+      {"screenshot", 0, 0, 1, 0, 0, false, 0},
+  };
+  for (const Want& w : want) {
+    ASSERT_FALSE(s.exhausted());
+    ScriptAction t = s.take();
+    EXPECT_EQ(t.word, w.word);
+    EXPECT_EQ(t.kind, ActionKind::Window) << t.written();
+    EXPECT_EQ(t.x, w.x) << t.written();
+    EXPECT_EQ(t.y, w.y) << t.written();
+    EXPECT_EQ(t.button, w.button) << t.written();
+    EXPECT_EQ(t.number, w.number) << t.written();
+    EXPECT_EQ(t.virtualKey, w.vk) << t.written();
+    EXPECT_EQ(t.shift, w.shift) << t.written();
+    EXPECT_EQ(t.character, w.character) << t.written();
+    if (t.word == "screenshot") {
+      EXPECT_EQ(t.argument, "a b.png");
+    }
+  }
+
   struct Bad {
     const char* text;
     const char* error;
   } bad[] = {
-      {"type x\nclick 1 2\n", "s.txt:2: unknown action 'click'"},
+      {"type x\nswipe 1 2\n", "s.txt:2: unknown action 'swipe'"},
+      {"click 1\n", "s.txt:1: click takes the pixel X Y of the window and left, right or middle"},
+      {"click 1 2 up\n", "s.txt:1: click takes the pixel X Y of the window and left, right or middle"},
+      {"click -1 2\n", "s.txt:1: click takes the pixel X Y of the window and left, right or middle"},
+      {"key F11\n", "s.txt:1: key takes one character, F1 to F10, shift+F1 to shift+F10, pgup or pgdn"},
+      {"key ab\n", "s.txt:1: key takes one character, F1 to F10, shift+F1 to shift+F10, pgup or pgdn"},
+      {"key \xE2\x98\x83\n", "s.txt:1: key takes one character, F1 to F10, shift+F1 to shift+F10, pgup or pgdn"},
+      {"wait soon\n", "s.txt:1: wait takes the milliseconds to let pass"},
+      {"menu 70000\n", "s.txt:1: menu takes a command id from 0 to 65535"},
+      {"close now\n", "s.txt:1: close takes no argument"},
+      {"screenshot\n", "s.txt:1: screenshot takes the name of a PNG file"},
       {"answer 8\n", "s.txt:1: answer takes a button value from 1 (OK) to 7 (No)"},
       {"answer\n", "s.txt:1: answer takes a button value from 1 (OK) to 7 (No)"},
       {"Type x\n", "s.txt:1: unknown action 'Type'"},

@@ -64,10 +64,10 @@ TEST(Input, TheScriptAnswersInItsOrder) {
 
 TEST(Input, ScriptMistakesAreUsageErrors) {
   RunFolder folder;
-  folder.write("bad.txt", "type 1\nclick 10 10\n");
+  folder.write("bad.txt", "type 1\nswipe 10 10\n");
   Outcome o = folder.run(kAsk, "", {"--script", "bad.txt"});
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.err, "corvane: bad.txt:2: unknown action 'click'\n");
+  EXPECT_EQ(o.err, "corvane: bad.txt:2: unknown action 'swipe'\n");
   EXPECT_EQ(o.out, "");
   o = folder.run(kAsk, "", {"--script", "none.txt"});
   EXPECT_EQ(o.status, 2);
@@ -93,7 +93,7 @@ TEST(Input, AnAbandonedRunLeavesTheWaitingDialog) {
   auto m = std::make_unique<MachineState>(*image);
   std::ostringstream out, err;
   shell::Console console(nullptr, out, err, pipeEnds[0]);
-  m->attachBoxes(&console);
+  m->attachBoxes(&console.boxes());
   int waits = 0;
   console.whileWaiting = [&] {
     if (++waits == 3) m->floatingPointError();  // a handler run fails meanwhile

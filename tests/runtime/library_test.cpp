@@ -36,6 +36,25 @@ QwinExports testQwin() {
   q.oemToAnsi = [](const char* s, char* d) { std::strcpy(d, s); };
   q.ansiToOem = q.oemToAnsi;
   q.getVersion = [] { return uint32_t{0x0A03}; };
+  // The window statements' exports draw nothing here.
+  q.locate = [](uint16_t, int16_t, int16_t) { return int16_t{0}; };
+  q.style = [](uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { return int16_t{1}; };
+  q.font = [](uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t) { return int16_t{1}; };
+  q.getScroll = [](uint16_t, int16_t* h, int16_t* v) { *h = *v = 0; };
+  q.convert = [](uint16_t, int16_t*, int16_t* y, int16_t) { return *y; };
+  q.moveTo = q.lineTo = [](uint16_t, int16_t, int16_t) {};
+  q.rect = [](uint16_t, int16_t, int16_t) {};
+  q.arc = [](uint16_t, int16_t, int16_t, int16_t, int16_t) {};
+  q.pie = [](uint16_t, int16_t, int16_t, int16_t) {};
+  q.mapMode = [](uint16_t, int16_t mode) { return mode; };
+  q.drawBitmap = [](uint16_t, const char*) { return int16_t{0}; };
+  q.stopApp = [](uint16_t, const char*) { return int16_t{0}; };
+  q.setTimer = [](uint16_t, int16_t) {};
+  q.cursor = [](int16_t, uint16_t) {};
+  q.showWindow = [](uint16_t, int16_t) { return int16_t{0}; };
+  q.sizeWindow = [](uint16_t, int16_t, int16_t, int16_t, int16_t) { return int16_t{0}; };
+  q.programWindow = [](uint16_t, const char*) { return uint16_t{0}; };
+  q.background = [](uint16_t, int16_t) {};
   // The dialogs, menus and the clipboard show nothing here.
   q.makeDialog = [](uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, const char*) {
     return int16_t{0};
@@ -256,6 +275,23 @@ TEST_F(DialogStatementsTest, DialogStatementsPassTheirArgumentsAndRouteTheRun) {
                        "dialog 0 0 0 0 0 100 routed to 7 ended watch",
                    }));
   EXPECT_FALSE(host.routing.watchDialogOpen);
+}
+
+// Database channels a run leaves open are closed when the next run starts:
+// their table and index are complete on disk.
+TEST_F(LibraryTest, ARunStartClosesTheDatabaseChannelsOfTheLastRun) {
+  compile("RECTYPE T\nRECVAR K%\nENDREC\nRECORD T R\nDBCREATE \"" + folder.path("t") +
+          "\", T\nDBOPEN #1, \"" + folder.path("t") + "\"\nR.K% = 7\nDBWRITE #1, R\n");
+  const int before = openDescriptors();
+  run();
+  EXPECT_EQ(m->errorValue, 0);
+  EXPECT_EQ(openDescriptors(), before + 2);
+  library.runStarting(*m);
+  EXPECT_EQ(openDescriptors(), before);
+  const std::string table = folder.read("t.dbf");
+  ASSERT_GT(table.size(), 8u);
+  EXPECT_EQ(table[4], 1);  // the record count
+  EXPECT_EQ(table.substr(table.size() - 8), "      7\x1A");
 }
 
 }  // namespace

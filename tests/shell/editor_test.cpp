@@ -133,7 +133,9 @@ TEST_F(FileEditorTest, KeepsErrorsAndCollectsWhatTheRunReports) {
 
   std::string name = write("run.bas", "");
   ASSERT_TRUE(editor->open(name));
-  editor->setEcho(true);
+  editor->setTraceEcho(true);
+  editor->setSubscriptEcho(true);
+  editor->setHandOverEcho(true);
   EXPECT_EQ(editor->traceLine(3), 1);
   editor->setTraceAnswer(0);
   EXPECT_EQ(editor->traceLine(4), 0);
@@ -142,8 +144,7 @@ TEST_F(FileEditorTest, KeepsErrorsAndCollectsWhatTheRunReports) {
   EXPECT_EQ(editor->tracedLines(), (std::vector<uint16_t>{3, 4}));
   EXPECT_EQ(editor->badSubscripts(), (std::vector<FileEditor::SubscriptReport>{{7, 2, 9}}));
   EXPECT_EQ(editor->handedOver(), (std::vector<std::string>{"caf\xE9"}));
-  EXPECT_EQ(said(), name + ": trace: line 3\n" + name + ": trace: line 4\n" + name +
-                        ":7: subscript 9 of dimension 2 is out of range\n" + name +
+  EXPECT_EQ(said(), "trace: 3\ntrace: 4\nbad subscript: line 7, dimension 2, subscript 9\n" + name +
                         ": caf\xC3\xA9\n");
 }
 

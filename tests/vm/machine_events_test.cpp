@@ -210,6 +210,28 @@ TEST_P(EventTest, DispatchRunsTheHandlerWithItsParameterAndCode) {
   EXPECT_EQ(image->entryOffset, 0u);
 }
 
+// A procedure that waits (for another program, for the user) may run a
+// handler before it returns; the run then goes on after the procedure.
+TEST_P(EventTest, AHandlerRunFromInsideAProcedureLeavesItsRunInPlace) {
+  uint16_t after = a.var(), hits = a.var();
+  runtime.procedure = [&](MachineState& mm, PcodeInstruction ins) -> uint16_t {
+    if (ins.operand() == 1) dispatchEvent(mm, -350, 0);
+    return 0;
+  };
+  a.emit(OP_PRO, 0, 0, 1);
+  increment(after);
+  a.stop();
+  uint16_t handler = a.here();
+  increment(hits);
+  increment(hits);
+  a.stop();
+  a.img.registerEventHandler(-350, handler);
+  run();
+  EXPECT_EQ(integer(hits), 2);
+  EXPECT_EQ(integer(after), 1);
+  EXPECT_EQ(m->lastRunEnd(), RunEnd::Instruction);
+}
+
 // A handler that interrupts a statement and sets the error value gives the
 // interrupted run its own value back; between runs its value stays.
 TEST_P(EventTest, AnInterruptedRunGetsItsErrorValueBack) {

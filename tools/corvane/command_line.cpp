@@ -1,5 +1,6 @@
 #include "tools/corvane/command_line.h"
 
+#include <charconv>
 #include <memory>
 #include <string_view>
 
@@ -20,7 +21,8 @@ constexpr int kUsageError = 2;
 
 constexpr std::string_view kHelp =
     "usage: corvane [--headless] [FILE.bas]\n"
-    "       corvane run [--headless] [--dump] [--lines] [--script FILE] FILE.bas\n"
+    "       corvane run [--headless] [--dump] [--lines] [--trace] [--script FILE]\n"
+    "                   [--screenshot FILE.png] [--timeout SECONDS] FILE.bas\n"
     "       corvane compile [--headless] [--dump] [--lines] FILE.bas\n"
     "       corvane --help | --version\n"
     "\n"
@@ -29,19 +31,27 @@ constexpr std::string_view kHelp =
     "                there also goes to stdout, its message boxes to stderr as\n"
     "                'message box: CAPTION: TEXT' (answered by the script, else by\n"
     "                their default button), and INPUT reads from the script or a\n"
-    "                line of stdin. Headless the program ends when its run ends\n"
-    "                (with event labels: when its window closes); on a display its\n"
-    "                window stays until it is closed.\n"
+    "                line of stdin. Headless the program ends when its run ends;\n"
+    "                with event labels when its window closes (END, the script's\n"
+    "                'close'), when its script is done and no handler runs, or at\n"
+    "                the timeout. On a display its window stays until it is closed.\n"
     "  compile       compile the program and list its errors and warnings on stderr as\n"
     "                FILE:LINE:COLUMN: warning|error|fatal error NUMBER: description\n"
     "\n"
     "options:\n"
     "  --headless     use no display (implied when there is none)\n"
     "  --dump         write the code dump FILE.cod beside the source\n"
-    "  --lines        compile with line numbers (for the trace)\n"
+    "  --lines        compile with line numbers (for the trace and bad-subscript\n"
+    "                 reports: 'bad subscript: line L, dimension D, subscript S')\n"
+    "  --trace        (run) TRACE ON writes 'trace: LINE' on stderr for every line\n"
+    "  --screenshot FILE.png  (run) save the window's client area when it closes\n"
+    "  --timeout SECONDS      (run) end the program after that long\n"
     "  --script FILE  (run) user actions, one a line: 'type TEXT' answers an input\n"
     "                 dialog, 'answer N' a message box (1 OK, 2 Cancel, 3 Abort,\n"
-    "                 4 Retry, 5 Ignore, 6 Yes, 7 No); '#' starts a comment line\n"
+    "                 4 Retry, 5 Ignore, 6 Yes, 7 No); window actions: 'click X Y\n"
+    "                 [left|right|middle]', 'key C' (a character, F1..F10,\n"
+    "                 shift+F1.., pgup, pgdn), 'menu ID', 'close', 'wait MS',\n"
+    "                 'screenshot FILE.png'; '#' starts a comment line\n"
     "A program writes its listing FILE.lst beside the source when it asks for one\n"
     "with a directive line such as $l3.\n"
     "\n"
@@ -54,7 +64,10 @@ struct Options {
   bool dump = false;
   bool lines = false;
   bool help = false;
+  bool trace = false;
+  int timeout = 0;
   std::string script;
+  std::string screenshot;
   std::vector<std::string> files;
 };
 
@@ -80,9 +93,22 @@ std::string parseOptions(const std::vector<std::string>& args, size_t first,
     else if (a == "--dump") o.dump = true;
     else if (a == "--lines") o.lines = true;
     else if (a == "--help") o.help = true;
+    else if (a == "--trace") o.trace = true;
     else if (a == "--script") {
       if (i + 1 >= args.size()) return "--script needs the name of a script file";
       o.script = args[++i];
+    } else if (a == "--screenshot") {
+      if (i + 1 >= args.size()) return "--screenshot needs the name of a PNG file";
+      o.screenshot = args[++i];
+    } else if (a == "--timeout") {
+      const std::string value = i + 1 < args.size() ? args[++i] : std::string();
+      int seconds = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (value.empty() || ec != std::errc() || end != value.data() + value.size() || seconds < 1 ||
+          seconds > 86400) {
+        return "--timeout needs a number of seconds from 1 to 86400";
+      }
+      o.timeout = seconds;
     }
   }
   return {};
@@ -152,7 +178,10 @@ int corvaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
     if (command == "compile" || command == "run") {
       Options o;
       const bool run = command == "run";
-      int status = run ? sourceCommand(args, {"--headless", "--dump", "--lines", "--script", "--help"}, out, err, &o)
+      int status = run ? sourceCommand(args,
+                                       {"--headless", "--dump", "--lines", "--trace", "--script",
+                                        "--screenshot", "--timeout", "--help"},
+                                       out, err, &o)
                        : sourceCommand(args, {"--headless", "--dump", "--lines", "--help"}, out, err, &o);
       if (status == -1) return kSucceeded;  // --help
       if (status != -2) return status;
@@ -163,6 +192,9 @@ int corvaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
       r.headless = o.headless;
       r.dump = o.dump;
       r.lines = o.lines;
+      r.trace = o.trace;
+      r.screenshot = o.screenshot;
+      r.timeoutSeconds = o.timeout;
       return shell::runProgram(r, out, err);
     }
   }

@@ -1,7 +1,8 @@
 // The command line of `corvane`:
 //
 //   corvane [--headless] [FILE.bas]          the development window (later)
-//   corvane run [--headless] [--dump] [--lines] [--script FILE] FILE.bas
+//   corvane run [--headless] [--dump] [--lines] [--trace] [--script FILE]
+//               [--screenshot FILE.png] [--timeout SECONDS] FILE.bas
 //   corvane compile [--headless] [--dump] [--lines] FILE.bas
 //   corvane --help | --version
 //
@@ -21,7 +22,12 @@
 // `run` compiles the same way and runs the program in its main window
 // (shell/run_session.h): stdout mirrors the window's text, message boxes go
 // to stderr as "message box: CAPTION: TEXT", INPUT and the boxes are
-// answered by the script (--script) or stdin and the default buttons.
+// answered by the script (--script) or stdin and the default buttons; the
+// script's window actions reach the window as real input. --trace writes
+// "trace: LINE" for every traced line, --screenshot saves the client area
+// when the window goes, --timeout ends the program after that long. An
+// event-driven program runs until its window closes, its script is done
+// and no handler runs, or the time is up.
 // Exit status: 0 after a run, 1 the program has errors, 2 a usage error or
 // a file or script that cannot be read, 4 the run was stopped by a
 // floating-point, math or stack error.

@@ -1,0 +1,171 @@
+// The sketchpad example on a real X server: `corvane run` opens its window
+// under Xvfb, xdotool clicks and types into it as a user would, and what
+// the X server then shows is, pixel for pixel, the picture the same actions
+// give on the offscreen platform under a script. Starts Xvfb on a free
+// display and stops it after; skipped only when Xvfb cannot start.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/platform/qt_start.h"
+#include "tests/platform/xvfb_server.h"
+#include "tests/runtime/run_harness.h"
+
+namespace corvane::testing {
+namespace {
+
+bool xvfbRunning = false;
+std::string whyNoX;
+
+std::string example(const std::string& name) {
+  std::ifstream in(std::string(CORVANE_EXAMPLES) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs xdotool; its standard output.
+bool xdotool(const QStringList& args, QString* out = nullptr) {
+  QProcess p;
+  p.start(QStringLiteral("xdotool"), args);
+  if (!p.waitForFinished(10000)) return false;
+  if (out) *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Starts `corvane run OPTIONS prog.bas` in the folder on the X display.
+pid_t startOnDisplay(const RunFolder& folder, const std::vector<std::string>& options) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    freopen("/dev/null", "r", stdin);
+    freopen("out.txt", "w", stdout);
+    freopen("err.txt", "w", stderr);
+    std::vector<char*> argv;
+    static char program[] = CORVANE_BINARY;
+    static char run[] = "run";
+    static char file[] = "prog.bas";
+    argv.push_back(program);
+    argv.push_back(run);
+    for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
+    argv.push_back(file);
+    argv.push_back(nullptr);
+    execv(program, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The process's exit status, or -1 when it did not end within `ms`.
+int waitFor(pid_t pid, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QThread::msleep(20);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// Pixels where two pictures differ (every pixel when their sizes differ).
+int differences(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+  }
+  return n;
+}
+
+TEST(SketchpadOnX, ClicksAndKeysFromXdotoolDrawWhatTheScriptDrawsOffscreen) {
+  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  RunFolder folder;
+  // The actions as a script, on the offscreen platform.
+  folder.write("script.txt",
+               "click 100 100\nclick 200 150\nkey 4\nkey +\nkey +\nclick 300 100\n"
+               "click 100 250 right\nclick 200 250\nscreenshot offscreen.png\n");
+  Outcome o = folder.run(example("sketchpad.bas"), "", {"--script", "script.txt", "--timeout", "30"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const QImage offscreen(QString::fromStdString(folder.path("offscreen.png")));
+  ASSERT_FALSE(offscreen.isNull());
+
+  // The same by hand on the X server.
+  const pid_t pid = startOnDisplay(folder, {"--timeout", "60", "--screenshot", "onx.png"});
+  ASSERT_GT(pid, 0);
+  QString id;
+  QElapsedTimer clock;
+  clock.start();
+  while (!xdotool({"search", "--onlyvisible", "--name", "^prog$"}, &id) && clock.elapsed() < 20000) {
+    QThread::msleep(50);
+  }
+  ASSERT_FALSE(id.isEmpty()) << "the window did not appear";
+  id = id.section(QLatin1Char('\n'), 0, 0);
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+  const auto click = [&](const char* x, const char* y, const char* button) {
+    ASSERT_TRUE(xdotool({"mousemove", "--window", id, x, y, "click", button}));
+  };
+  click("100", "100", "1");
+  click("200", "150", "1");
+  ASSERT_TRUE(xdotool({"key", "--delay", "30", "4", "plus", "plus"}));
+  click("300", "100", "1");
+  click("100", "250", "3");
+  click("200", "250", "1");
+
+  // What the X server shows, once the program has drawn it all.
+  QImage screen;
+  clock.restart();
+  int left = -1;
+  while (clock.elapsed() < 10000) {
+    screen = QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(id.toULongLong())).toImage();
+    left = differences(screen, offscreen);
+    if (left == 0) break;
+    QThread::msleep(50);
+  }
+  screen.save(QString::fromStdString(::testing::TempDir() + "corvane_sketchpad_x11.png"));
+  EXPECT_EQ(left, 0) << "the screen differs from the offscreen picture in " << left << " pixels";
+
+  // q ends the program; its own picture of the window is the same.
+  ASSERT_TRUE(xdotool({"key", "q"}));
+  EXPECT_EQ(waitFor(pid, 20000), 0) << folder.read("err.txt");
+  EXPECT_EQ(folder.read("err.txt"), "");
+  EXPECT_EQ(differences(QImage(QString::fromStdString(folder.path("onx.png"))), offscreen), 0);
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  using namespace corvane::testing;
+  using namespace corvane::win::testing;
+  const int display = startXvfb(&whyNoX);
+  xvfbRunning = display >= 0;
+  if (!xvfbRunning) {
+    std::fprintf(stderr, "skipping: %s\n", whyNoX.c_str());
+    return RUN_ALL_TESTS();
+  }
+  int rc = 1;
+  {
+    QtTestStart qt(QtDisplay::X11, ":" + std::to_string(display));
+    if (qt.start(argc, argv)) rc = RUN_ALL_TESTS();
+  }
+  stopXvfb();
+  return rc;
+}
