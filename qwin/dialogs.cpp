@@ -8,6 +8,7 @@
 
 #include "platform/le_words.h"
 #include "platform/win.h"
+#include "qwin/file_dialog.h"
 #include "qwin/library.h"
 #include "qwin/qwin.h"
 
@@ -527,6 +528,10 @@ int16_t killDialog() {
     }
   }
   t.current = -1;
+  if (const Hwnd files = fileDialogState().window; isWindow(files)) {
+    sendMessage(files, WM_COMMAND, IDCANCEL, 0);
+    closed = 1;
+  }
   return closed;
 }
 

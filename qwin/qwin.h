@@ -314,7 +314,8 @@ QWIN_API uint32_t QGETVERSION(void);
  *   any other positive or zero type the arrow: the output window keeps the
  *   cursor and shows it. -2 (a hit test in the client area): shows the
  *   window's kept cursor unless it is already the one shown. -1 (a mouse
- *   move): shows the cursor of the current output window.
+ *   move): shows the cursor the window keeps (nothing for a window that is
+ *   not an output window).
  * QSETTIMER (hwnd, interval): starts timer 1 of the output window with the
  *   interval in milliseconds (WM_TIMER with wParam 1 reaches the window);
  *   0 stops it. A running timer keeps its interval until it is stopped.
@@ -392,9 +393,10 @@ QWIN_API int16_t QGETDEVICEINFO(int16_t index);
  * DYNAMICDLG, INPUTDLG (hwnd, message, wParam, lParam): the dialog
  *   procedures of the dialogs QMAKEDIALOG and QINPUT run.
  * KILLDIALOG (): ends every running dialog without a command to its owner
- *   (its run returns and frees its block; its later commands are dropped)
- *   and frees every block begun but never run. The main program calls it
- *   before each run. Returns 1 when there was a dialog, else 0.
+ *   (its run returns and frees its block; its later commands are dropped),
+ *   the file-open dialog as its Abbruch does, and frees every block begun
+ *   but never run. The main program calls it before each run and when it
+ *   stops its runs. Returns 1 when there was a dialog, else 0.
  * QSETDLGTITLE (text): the current block's dialog's caption.
  * QSETDLGITEM (id, first, last, flags, text): sets item `id` of the current
  *   block's running dialog. text is not used when it is null or starts
