@@ -270,6 +270,9 @@ CORVANE_PLATFORM_API bool setWindowIcon(Hwnd hwnd, Hbitmap bitmap);
 // ---- Images ------------------------------------------------------------------------------
 // Saves the backing image of a top-level window (its client area) as PNG.
 CORVANE_PLATFORM_API bool saveWindowImage(Hwnd hwnd, const std::string& utf8Path);
+// Saves the client area as it is shown, the controls' widgets over the
+// backing image included (a dialog), as PNG.
+CORVANE_PLATFORM_API bool saveWindowPicture(Hwnd hwnd, const std::string& utf8Path);
 // Number of top-level windows that exist (visible or not).
 CORVANE_PLATFORM_API int topLevelWindowCount();
 

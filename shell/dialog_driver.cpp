@@ -119,7 +119,7 @@ void DialogDriver::serve(Hwnd dialog) {
   if (next && next->word == "screenshot") {
     const ScriptAction a = script_->take();
     updateWindow(dialog);
-    if (!saveWindowImage(dialog, a.argument)) problem(a, "cannot save the screenshot");
+    if (!saveWindowPicture(dialog, a.argument)) problem(a, "cannot save the screenshot");
     return;
   }
   ScriptAction a;
