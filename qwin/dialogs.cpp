@@ -264,7 +264,7 @@ int16_t runDialog(bool* confirmed = nullptr) {
   b->open = false;
   b->running = true;
   if (b->hasTemplate) b->tmpl[4] = static_cast<uint8_t>(b->items.size());
-  if (b->scrolling) installHook();
+  installHook();
   t.running.push_back(slot);
   const Hwnd screenOwner = modalOwner(b->owner);
   t.starting = slot;
@@ -273,7 +273,7 @@ int16_t runDialog(bool* confirmed = nullptr) {
                     screenOwner, DYNAMICDLG);
   if (t.starting == slot) t.starting = -1;
   if (b->window) popModalWindow(b->window);
-  if (b->scrolling) removeHook();
+  removeHook();
   t.running.erase(std::remove(t.running.begin(), t.running.end(), slot), t.running.end());
   if (confirmed) *confirmed = b->inputConfirmed && !b->killed;
   const uint32_t previous = b->previous;
@@ -681,11 +681,27 @@ LResult messageFilter(int code, WParam wParam, LParam lParam) {
   }
   const auto* msg = reinterpret_cast<const Msg*>(lParam);
   if (code == MSGF_DIALOGBOX && msg && msg->message == WM_KEYDOWN) {
-    const auto scan = static_cast<uint16_t>((static_cast<uint32_t>(msg->lParam) >> 16) & 0xFF);
-    const uint16_t key = mapVirtualKey(scan, 1);
-    if (key == VK_NEXT || key == VK_PRIOR) {
-      const DialogBlock* b = blockAt(slotOfWindowOrControl(msg->hwnd));
-      if (b && b->scrolling && isWindow(b->window)) {
+    const DialogBlock* b = blockAt(slotOfWindowOrControl(msg->hwnd));
+    if (b && isWindow(b->window)) {
+      if (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) {
+        // Enter is OK and Escape Cancel, whatever control has the focus
+        // (a multi-line edit that wants Enter keeps it).
+        const auto style = static_cast<uint32_t>(getWindowLong(msg->hwnd, GWL_STYLE));
+        char cls[16] = {};
+        getClassName(msg->hwnd, cls, sizeof cls);
+        const bool wantsReturn = corvane::charset::ansiUpper(std::string(cls)) == "EDIT" &&
+                                 (style & ES_MULTILINE) && (style & ES_WANTRETURN);
+        if (msg->wParam == VK_RETURN && wantsReturn) return callNextHookEx(t.hook, code, wParam, lParam);
+        const uint16_t id = msg->wParam == VK_RETURN ? IDOK : IDCANCEL;
+        const Hwnd button = getDlgItem(b->window, id);
+        if (!button || isWindowEnabled(button)) {
+          sendMessage(b->window, WM_COMMAND, id, makeLong(button, BN_CLICKED));
+        }
+        return 1;
+      }
+      const auto scan = static_cast<uint16_t>((static_cast<uint32_t>(msg->lParam) >> 16) & 0xFF);
+      const uint16_t key = mapVirtualKey(scan, 1);
+      if ((key == VK_NEXT || key == VK_PRIOR) && b->scrolling) {
         sendMessage(b->window, WM_VSCROLL, key == VK_NEXT ? SB_PAGEDOWN : SB_PAGEUP, 0);
       }
     }

@@ -103,7 +103,7 @@ struct DialogTable {
   uint32_t nextSerial = 1;
   std::vector<int> running;       // blocks of the running dialogs, the innermost last
   std::vector<corvane::win::Hwnd> modalWindows;  // running dialog windows, the innermost last
-  corvane::win::Hhook hook = 0;   // MSGFILTER while a scrolling dialog runs
+  corvane::win::Hhook hook = 0;   // MSGFILTER while a dialog runs
   int hookUsers = 0;
 };
 

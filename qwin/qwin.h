@@ -386,8 +386,9 @@ QWIN_API int16_t QGETDEVICEINFO(int16_t index);
  *   While the dialog runs the owner receives command 0 as it opens (an
  *   answer 0 closes it at once), then the commands of its buttons (clicks),
  *   lists and the drop-down list (a choice; a double click in a list), the
- *   keyboard's Enter (1) and Escape (2), and the close box as command 2
- *   (once). Edit fields and focus changes send none. A dialog run while
+ *   keyboard's Enter (1) and Escape (2) whatever control has the focus,
+ *   and the close box as command 2 (once). Edit fields and focus changes
+ *   send none. A dialog run while
  *   another of this library runs is owned on screen by that one, which is
  *   disabled meanwhile; its commands still go to its own owner.
  * DYNAMICDLG, INPUTDLG (hwnd, message, wParam, lParam): the dialog
@@ -423,8 +424,11 @@ QWIN_API int16_t QGETDEVICEINFO(int16_t index);
  *   nothing. Returns 0 without changing the buffer when no block is free
  *   or the dialog was ended by KILLDIALOG.
  * MSGFILTER (code, wParam, lParam): the message-filter hook installed while
- *   a scrolling dialog runs: Page Down and Page Up scroll the dialog their
- *   key was pressed in.
+ *   a dialog of QMAKEDIALOG or QINPUT runs: in such a dialog Enter gives
+ *   command 1 and Escape command 2 whatever control has the focus (unless
+ *   the OK or Cancel button is disabled; a multi-line edit with
+ *   ES_WANTRETURN keeps Enter), and Page Down and Page Up scroll a
+ *   scrolling dialog.
  */
 typedef int16_t (*QwinMakeDialogFn)(uint16_t owner, int16_t x, int16_t y, int16_t width, int16_t height,
                                     int16_t id, int16_t type, const char* text);

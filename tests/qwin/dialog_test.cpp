@@ -184,6 +184,30 @@ TEST_F(DialogBuilderTest, CommandsReachTheOwnerAndAnAnswerOfZeroCloses) {
   EXPECT_TRUE(isWindowEnabled(owner));
 }
 
+TEST_F(DialogBuilderTest, EnterIsOkAndEscapeCancelWhateverHasTheFocus) {
+  QMAKEDIALOG(owner, 10, 10, 200, 60, 0, kBeginDialog, "Keys");
+  QMAKEDIALOG(owner, 4, 4, 40, 12, 5, 11, "Five");
+  QMAKEDIALOG(owner, 50, 4, 40, 12, 6, 1, "Box");
+  QMAKEDIALOG(owner, 4, 20, 80, 30, 7, 6, "");
+  answer = [](const Command& c) { return c.id == IDCANCEL ? 0 : 1; };
+  run({[&](Hwnd d) {
+         setFocus(getDlgItem(d, 5));
+         postKey(getDlgItem(d, 5), VK_RETURN);
+       },
+       [&](Hwnd d) {
+         setFocus(getDlgItem(d, 7));  // a multi-line edit without ES_WANTRETURN
+         postKey(getDlgItem(d, 7), VK_RETURN);
+       },
+       [&](Hwnd d) {
+         setFocus(getDlgItem(d, 5));
+         postKey(getDlgItem(d, 5), VK_ESCAPE);
+       }});
+  std::vector<uint16_t> ids;
+  for (const Command& c : commands) ids.push_back(c.id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0, IDOK, IDOK, IDCANCEL})) << "not the focused button's 5";
+  EXPECT_EQ(dialogTable().hook, 0);
+}
+
 TEST_F(DialogBuilderTest, TheOpeningCommandCanCloseAtOnce) {
   QMAKEDIALOG(owner, 10, 10, 100, 60, 0, kBeginDialog, "Gone");
   answer = [](const Command&) { return 0; };
