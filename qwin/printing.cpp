@@ -42,8 +42,8 @@ void beginJob(Hdc dc, Hwnd owner, Hwnd disable) {
   l.printerDC = dc;
   l.cancelled = false;
   l.disabledWindow = disable && !enableWindow(disable, false) ? disable : 0;
-  const std::vector<uint8_t> tmpl = dialogResource("PRINTDLGBOX");
-  l.abortDialog = createDialogIndirect(l.instance, tmpl.data(), tmpl.size(), owner, stopDialogAdapter);
+  const std::vector<uint8_t>* tmpl = dialogResource("PRINTDLGBOX");
+  l.abortDialog = tmpl ? createDialogIndirect(l.instance, tmpl->data(), tmpl->size(), owner, stopDialogAdapter) : 0;
 }
 
 // Gives the window back that the job disabled.

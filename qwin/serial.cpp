@@ -38,9 +38,9 @@ LResult settingsAdapter(Hwnd dialog, uint16_t message, WParam wParam, LParam lPa
 }
 
 bool runSettingsDialog(uint16_t owner, Dcb* dcb) {
-  const std::vector<uint8_t> tmpl = dialogResource("SETTINGSDLG");
-  return dialogBoxIndirect(lib().instance, tmpl.data(), tmpl.size(), owner, settingsAdapter,
-                           reinterpret_cast<LParam>(dcb)) == 1;
+  const std::vector<uint8_t>* tmpl = dialogResource("SETTINGSDLG");
+  return tmpl && dialogBoxIndirect(lib().instance, tmpl->data(), tmpl->size(), owner, settingsAdapter,
+                                   reinterpret_cast<LParam>(dcb)) == 1;
 }
 
 void check(Hwnd dialog, int id, bool on) { sendDlgItemMessage(dialog, id, BM_SETCHECK, on ? 1 : 0, 0); }

@@ -6,7 +6,11 @@
 #include <string>
 
 #include "qwin/device_entry.h"
+#include "qwin/dialogs.h"
+#include "qwin/file_dialog.h"
 #include "qwin/library.h"
+#include "qwin/menus.h"
+#include "qwin/procedures.h"
 
 namespace qwin {
 
@@ -96,6 +100,10 @@ bool registerWindowClass(Hinstance instance) {
 }  // namespace
 
 void resetLibrary() {
+  resetDialogs();
+  resetMenus();
+  resetFileDialog();
+  resetProcedures();
   Library& l = lib();
   if (l.commOpen) closeSerial();
   if (l.printerDC) deleteDC(l.printerDC);
