@@ -51,5 +51,34 @@ TEST(Printing, APageThatCannotBePrintedSetsTheErrorValue) {
   EXPECT_EQ(o.err, "");
 }
 
+// The script's `dialog 2` presses Stop in the job's dialog. The job runs
+// inside LPRINT; its abort procedure lets a timer handler run, long enough
+// for the script's turn to come while the Stop dialog is open.
+TEST(Printing, TheScriptCanPressStop) {
+  RunFolder folder;
+  folder.write("win.ini", "[windows]\ndevice=Office,PDF," + folder.path("out.pdf") + "\n");
+  folder.write("stop.txt", "dialog 2\n");
+  const Outcome o = folder.run(
+      "LPRINT \"the page\"\n"
+      "TIMER 1\n"
+      "LPRINT CHR$(12);\n"
+      "PRINT \"stopped \"; ERROR%()\n"
+      "LPRINT CHR$(12);\n"
+      "PRINT \"printed \"; ERROR%()\n"
+      "_TIMER:\n"
+      "FOR I% = 1 TO 30000\n"
+      "  FOR J% = 1 TO 100\n"
+      "  NEXT\n"
+      "NEXT\n",
+      {}, {"--script", folder.path("stop.txt")}, {{"CORVANE_CONFIG", folder.path()}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "stopped 50\nprinted 0\n");
+  EXPECT_EQ(o.err, "");
+  // The stopped job left no file; the page stayed and came out next.
+  EXPECT_FALSE(folder.exists("out-2.pdf"));
+  PdfProbe pdf(folder.path("out.pdf"));
+  EXPECT_NE(pdf.text().find("the page"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -99,6 +99,31 @@ TEST(Serial, SettingsThatFailGiveTheirCodes) {
   EXPECT_EQ(o.out, "41\n41\n42\n43\n0\n0\n");
 }
 
+// OPENCOMM with an empty text shows the settings dialog, which the
+// script's dialog actions answer.
+TEST(Serial, AnEmptyTextAsksForTheSettings) {
+  SerialRun serial;
+  PtyPair second;
+  serial.folder.write("win.ini", "[ports]\nCOM1=" + serial.device.slavePath() + "\nCOM2=" + second.slavePath() + "\n");
+  serial.folder.write("script.txt", "dialog 502\ncheck 600\ndialog 1\ndialog 2\n");
+  std::string heard;
+  std::thread device([&] { heard = second.receive(5, 20000); });
+  const Outcome o = serial.folder.run(
+      "OPENCOMM \"\"\n"
+      "PRINT \"open \"; ERROR%()\n"
+      "WRITECOMM \"on 2 \"\n"
+      "CLOSECOMM\n"
+      "OPENCOMM \"\"\n"
+      "PRINT \"cancelled \"; ERROR%()\n"
+      "WRITECOMM \"x\"\n"
+      "PRINT \"closed \"; ERROR%()\n",
+      {}, {"--script", serial.folder.path("script.txt")}, {{"CORVANE_CONFIG", serial.folder.path()}});
+  device.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "open 0\ncancelled 41\nclosed 44\n");
+  EXPECT_EQ(heard, "on 2 ") << "the dialog chose COM2";
+}
+
 // The data event: one handler run for each time bytes arrive, none while
 // nothing new waits (a handler that ran on old text would print it again).
 TEST(Serial, TheDataEventComesWithDataOnly) {
