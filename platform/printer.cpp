@@ -180,14 +180,6 @@ QPageSize localePaper() {
   return QPageSize(QSizeF(width, height), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
 }
 
-std::string nextFreeFile(const std::string& port) {
-  for (int n = 1; n <= kMaxNumberedFiles; ++n) {
-    std::string name = numberedFile(port, n);
-    if (!exists(name)) return name;
-  }
-  return std::string();
-}
-
 std::unique_ptr<PrinterDevice> openPrinter(const std::string& driver, const std::string& device,
                                            const std::string& port, const std::string& paper) {
   QPageSize size;

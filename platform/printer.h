@@ -61,8 +61,5 @@ int scalingExponent(int dpi);
 bool paperByName(const std::string& name, QPageSize* out);
 // The paper of the locale (LC_PAPER), A4 when it names none.
 QPageSize localePaper();
-// The file a PDF job to `port` goes to: `port` itself when no file of that
-// name exists, else the first free of NAME-2.EXT, NAME-3.EXT ... beside it.
-std::string nextFreeFile(const std::string& port);
 
 }  // namespace corvane::win::detail
