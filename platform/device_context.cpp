@@ -89,11 +89,7 @@ Surface surfaceOf(DC& dc, WindowRec** root) {
       s.clip.push_back(b->image.rect());
       return s;
     }
-    case DC::Type::Printer:
-      if (dc.page.isNull()) return s;
-      s.image = &dc.page;
-      s.clip.push_back(dc.page.rect());
-      return s;
+    case DC::Type::Printer:  // draws through the printer's painter (print_paint.h)
     case DC::Type::Info:
       return s;
   }
@@ -192,10 +188,13 @@ int deviceCapsOfPrinter(const PrinterDevice& p, int index) {
   }
 }
 
-Hdc makePrinterDc(const char* driver, const char* device, const char* port, bool drawing) {
+Hdc makePrinterDc(const char* driver, const char* device, const char* port, const void* initData,
+                  bool drawing) {
+  const auto* setup = static_cast<const PrinterSetup*>(initData);
+  const char* paper = setup && setup->paper ? setup->paper : "";
   auto printer = openPrinter(charset::utf8FromAnsi(driver ? driver : ""),
                              charset::utf8FromAnsi(device ? device : ""),
-                             charset::utf8FromAnsi(port ? port : ""));
+                             charset::utf8FromAnsi(port ? port : ""), charset::utf8FromAnsi(paper));
   if (!printer) return 0;
   auto dc = std::make_unique<DC>();
   dc->type = drawing ? DC::Type::Printer : DC::Type::Info;
@@ -215,14 +214,10 @@ bool askAbortProc(Hdc hdc, DC& dc) {
   return false;
 }
 
-bool newPrinterPage(DC& dc) {
-  if (dc.page.isNull()) {
-    const QSize size = dc.printer->pagePixels;
-    if (size.isEmpty()) return false;
-    dc.page = QImage(size, QImage::Format_RGB32);
-  }
-  dc.page.fill(Qt::white);
-  return true;
+// The page is done: asks the abort procedure, then sends it to the printer.
+bool finishPage(Hdc hdc, DC& dc) {
+  dc.band = 0;
+  return askAbortProc(hdc, dc) && dc.printer->endPage();
 }
 
 }  // namespace
@@ -332,20 +327,20 @@ Hdc createCompatibleDC(Hdc reference) {
   return h;
 }
 
-Hdc createIC(const char* driver, const char* device, const char* port, const void*) {
+Hdc createIC(const char* driver, const char* device, const char* port, const void* initData) {
   std::string d = charset::ansiUpper(driver ? driver : "");
   if (d == "DISPLAY") {
     auto dc = std::make_unique<DC>();
     dc->type = DC::Type::Info;
     return addDc(std::move(dc));
   }
-  return makePrinterDc(driver, device, port, false);
+  return makePrinterDc(driver, device, port, initData, false);
 }
 
-Hdc createDC(const char* driver, const char* device, const char* port, const void*) {
+Hdc createDC(const char* driver, const char* device, const char* port, const void* initData) {
   std::string d = charset::ansiUpper(driver ? driver : "");
   if (d == "DISPLAY") return 0;
-  return makePrinterDc(driver, device, port, true);
+  return makePrinterDc(driver, device, port, initData, true);
 }
 
 bool deleteDC(Hdc hdc) {
@@ -405,6 +400,12 @@ int escape(Hdc hdc, int code, int inSize, const void* in, void* out) {
     case GETSCALINGFACTOR:
       if (out) *static_cast<Point*>(out) = {p.exponentX, p.exponentY};
       return 1;
+    case GETPHYSPAGESIZE:
+      if (out) *static_cast<Point*>(out) = {p.paperPixels.width(), p.paperPixels.height()};
+      return 1;
+    case GETPRINTINGOFFSET:
+      if (out) *static_cast<Point*>(out) = {p.offset.x(), p.offset.y()};
+      return 1;
     case GETCOLORTABLE: {
       if (!p.color) return 0;
       int index = in && inSize >= 2 ? *static_cast<const int16_t*>(in) : 0;
@@ -422,28 +423,22 @@ int escape(Hdc hdc, int code, int inSize, const void* in, void* out) {
       if (!p.startDoc(charset::utf8FromAnsi(name.c_str()))) return -1;
       dc->docStarted = true;
       dc->band = 0;
-      return newPrinterPage(*dc) ? 1 : -1;
+      return 1;
     }
     case NEXTBAND: {
       if (!dc->docStarted) return -1;
       Rect* r = static_cast<Rect*>(out);
       if (dc->band == 0) {
         dc->band = 1;
-        if (r) *r = {0, 0, dc->page.width(), dc->page.height()};
+        if (r) *r = {0, 0, p.pagePixels.width(), p.pagePixels.height()};
         return 1;
       }
-      dc->band = 0;
       if (r) *r = {};
-      if (!askAbortProc(hdc, *dc) || !p.printPage(dc->page)) return -1;
-      newPrinterPage(*dc);
-      return 1;
+      return finishPage(hdc, *dc) ? 1 : -1;
     }
     case NEWFRAME:
       if (!dc->docStarted) return -1;
-      if (!askAbortProc(hdc, *dc) || !p.printPage(dc->page)) return -1;
-      dc->band = 0;
-      newPrinterPage(*dc);
-      return 1;
+      return finishPage(hdc, *dc) ? 1 : -1;
     case ENDDOC:
       if (!dc->docStarted) return -1;
       dc->docStarted = false;
@@ -568,6 +563,7 @@ bool getClipBox(Hdc hdc, Rect* rect) {
   if (!dc || !rect) return false;
   Surface s = surfaceOf(*dc, nullptr);
   QRect b = s.bounds().translated(-s.origin);
+  if (dc->type == DC::Type::Printer) b = QRect(QPoint(0, 0), dc->printer->pagePixels);
   if (b.isEmpty()) {
     *rect = {};
     return false;

@@ -456,6 +456,11 @@ int dialogBoxIndirect(Hinstance instance, Hglobal tmpl, Hwnd owner, DlgProc proc
   return runModalDialog(dialog);
 }
 
+bool isModalDialog(Hwnd dialog) {
+  const DialogState* d = dialogState(dialog);
+  return d && d->modal;
+}
+
 bool endDialog(Hwnd dialog, int result) {
   DialogState* d = dialogState(dialog);
   if (!d) return false;

@@ -125,6 +125,9 @@ CORVANE_PLATFORM_API int dialogBoxIndirect(Hinstance instance, Hglobal tmpl, Hwn
 // Ends a modal dialog with `result` once its procedure returns (a modeless
 // dialog is only hidden). False when dialog is not a dialog.
 CORVANE_PLATFORM_API bool endDialog(Hwnd dialog, int result);
+// Whether `dialog` was made by dialogBoxIndirect (a modal loop waits for
+// it), not by createDialogIndirect.
+CORVANE_PLATFORM_API bool isModalDialog(Hwnd dialog);
 // The dialog manager's handling of what a dialog procedure leaves: the
 // background, DM_GETDEFID / DM_SETDEFID, WM_NEXTDLGCTL, WM_CLOSE (posts
 // WM_COMMAND IDCANCEL), focus kept when the dialog is activated again.

@@ -6,6 +6,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
+#include "platform/print_paint.h"
 
 namespace corvane::win {
 
@@ -30,6 +31,10 @@ bool lineTo(Hdc hdc, int x, int y) {
   if (!dc) return false;
   const Point a = toDevice(*dc, dc->st.cur.x, dc->st.cur.y), b = toDevice(*dc, x, y);
   dc->st.cur = {x, y};
+  if (dc->type == DC::Type::Printer) {
+    printLine(*dc, QPoint(a.x, a.y), QPoint(b.x, b.y));
+    return true;
+  }
   WindowRec* root = nullptr;
   Surface s = surfaceOf(*dc, &root);
   if (!s.image) return true;
@@ -45,6 +50,11 @@ bool shape(Hdc hdc, ArcKind kind, bool rect, int left, int top, int right, int b
   if (!dc) return false;
   const Point a = toDevice(*dc, left, top), b = toDevice(*dc, right, bottom);
   const Point ps = toDevice(*dc, xs, ys), pe = toDevice(*dc, xe, ye);
+  if (dc->type == DC::Type::Printer) {
+    if (rect) printRectangle(*dc, a.x, a.y, b.x, b.y);
+    else printArcShape(*dc, kind, a.x, a.y, b.x, b.y, QPoint(ps.x, ps.y), QPoint(pe.x, pe.y));
+    return true;
+  }
   WindowRec* root = nullptr;
   Surface s = surfaceOf(*dc, &root);
   if (!s.image) return true;
@@ -80,6 +90,11 @@ bool fillRect(Hdc hdc, const Rect& rect, Hbrush brush) {
   DC* dc = dcOf(hdc);
   if (!dc || !objectAs<BrushObj>(brush, Kind::Brush)) return false;
   const Point a = toDevice(*dc, rect.left, rect.top), b = toDevice(*dc, rect.right, rect.bottom);
+  if (dc->type == DC::Type::Printer) {
+    printFill(*dc, brushSpecOf(brush), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+              std::max(a.y, b.y));
+    return true;
+  }
   WindowRec* root = nullptr;
   Surface s = surfaceOf(*dc, &root);
   if (!s.image) return true;
@@ -93,6 +108,11 @@ ColorRef setPixel(Hdc hdc, int x, int y, ColorRef color) {
   DC* dc = dcOf(hdc);
   if (!dc) return 0xFFFFFFFFu;
   const Point d = toDevice(*dc, x, y);
+  if (dc->type == DC::Type::Printer) {
+    // Paper cannot be read back: the colour set is the colour drawn.
+    printPixel(*dc, d.x, d.y, toQrgb(color));
+    return dc->printer->color ? (color & 0xFFFFFF) : fromQrgb(monoOf(toQrgb(color)));
+  }
   WindowRec* root = nullptr;
   Surface s = surfaceOf(*dc, &root);
   QRgb old;
@@ -125,10 +145,20 @@ bool blit(Hdc hdst, int x, int y, int width, int height, Hdc hsrc, int xs, int y
   const int index = static_cast<int>((rop >> 16) & 0xFF);
   DC* src = usesSource(index) ? dcOf(hsrc) : nullptr;
   if (usesSource(index) && !src) return false;
+  const Point d0 = toDevice(*dst, x, y), d1 = toDevice(*dst, x + width, y + height);
+  if (dst->type == DC::Type::Printer) {
+    Point s0, s1;
+    if (src) {
+      s0 = logicalToDevice(src->st.t, {xs, ys});
+      s1 = logicalToDevice(src->st.t, {xs + sw, ys + sh});
+    }
+    printBlit(*dst, QPoint(d0.x, d0.y), QPoint(d1.x, d1.y), src, QPoint(s0.x, s0.y),
+              QPoint(s1.x, s1.y), index);
+    return true;
+  }
   WindowRec* root = nullptr;
   Surface ds = surfaceOf(*dst, &root);
   if (!ds.image) return true;
-  const Point d0 = toDevice(*dst, x, y), d1 = toDevice(*dst, x + width, y + height);
   const int dw = d1.x - d0.x, dh = d1.y - d0.y;
   if (dw == 0 || dh == 0) return true;
   Surface ss;

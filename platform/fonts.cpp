@@ -13,6 +13,7 @@
 #include "platform/charset.h"
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
+#include "platform/print_paint.h"
 #include "platform/raster.h"
 
 namespace corvane::win::detail {
@@ -250,6 +251,11 @@ void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, i
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setClipRegion(clip);
+  drawTextWith(painter, font, x, y, run, color, background, bk, false);
+}
+
+void drawTextWith(QPainter& painter, const RealFont& font, int x, int y, const TextRun& run,
+                  QRgb color, const QRect* background, QRgb bk, bool spaces) {
   if (background) painter.fillRect(*background, QColor::fromRgb(bk));
   painter.setPen(QColor::fromRgb(color));
   const int baseline = y + font.ascent;
@@ -260,7 +266,7 @@ void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, i
   positions.reserve(run.count);
   for (int i = 0; i < run.count; ++i) {
     const char16_t g = font.glyph[run.bytes[i]];
-    if (g == u' ' || g == 0xA0) continue;
+    if ((g == u' ' && !spaces) || g == 0xA0) continue;
     glyphs.push_back(font.glyphIndex[run.bytes[i]]);
     positions.push_back(QPointF(x + run.xs[i], baseline));
   }
@@ -394,17 +400,7 @@ uint32_t doText(Hdc hdc, int x, int y, const char* text, int count, int tabCount
                                          dev.y});
     dc->st.cur.x = p.x;
   }
-  WindowRec* root = nullptr;
-  Surface s = surfaceOf(*dc, &root);
-  if (!s.image || s.clip.empty() || count == 0) return extent;
-  const QRect bk(left + s.origin.x(), top + s.origin.y(), width, f.height);
-  // Text far from the clip draws nothing: a glyph's ink stays within a few
-  // cells of its box (italic overhang, swashes, the overstrike). Lines
-  // printed below the window's bottom edge end here.
-  const int margin = 2 * (f.height + f.maxCharWidth) + 2;
-  if (!bk.adjusted(-margin, -margin, margin, margin).intersects(s.bounds())) return extent;
-  QRegion clip;
-  for (const QRect& r : s.clip) clip += r;
+  if (count == 0) return extent;
   // An expanded tab is white space, not the symbol of byte 9.
   std::string spaced;
   if (tabCount >= 0 && std::memchr(bytes, '\t', static_cast<size_t>(count))) {
@@ -413,6 +409,22 @@ uint32_t doText(Hdc hdc, int x, int y, const char* text, int count, int tabCount
     bytes = reinterpret_cast<const uint8_t*>(spaced.data());
   }
   TextRun run{bytes, count, xs.data()};
+  if (dc->type == DC::Type::Printer) {
+    const QRect box(left, top, width, f.height);
+    printText(*dc, f, left, top, run, dc->st.bkMode == OPAQUE ? &box : nullptr);
+    return extent;
+  }
+  WindowRec* root = nullptr;
+  Surface s = surfaceOf(*dc, &root);
+  if (!s.image || s.clip.empty()) return extent;
+  const QRect bk(left + s.origin.x(), top + s.origin.y(), width, f.height);
+  // Text far from the clip draws nothing: a glyph's ink stays within a few
+  // cells of its box (italic overhang, swashes, the overstrike). Lines
+  // printed below the window's bottom edge end here.
+  const int margin = 2 * (f.height + f.maxCharWidth) + 2;
+  if (!bk.adjusted(-margin, -margin, margin, margin).intersects(s.bounds())) return extent;
+  QRegion clip;
+  for (const QRect& r : s.clip) clip += r;
   drawText(*s.image, clip, f, left + s.origin.x(), top + s.origin.y(), run, toQrgb(dc->st.text),
            dc->st.bkMode == OPAQUE ? &bk : nullptr, toQrgb(dc->st.bk), s.mono);
   if (root) imageChanged(root, bk & s.bounds());

@@ -20,6 +20,8 @@
 #include <QRegion>
 #include <string>
 
+class QPainter;
+
 #include "platform/win_defs.h"
 
 namespace corvane::win::detail {
@@ -73,6 +75,11 @@ struct TextRun {
 };
 void drawText(QImage& image, const QRegion& clip, const RealFont& font, int x, int y,
               const TextRun& run, QRgb color, const QRect* background, QRgb bk, bool mono);
+// The same through any painter (a printer's), in its coordinates and clip;
+// with `spaces` the blanks are drawn too (as glyphs that show nothing), so
+// that text read back from a printed file keeps them.
+void drawTextWith(QPainter& painter, const RealFont& font, int x, int y, const TextRun& run,
+                  QRgb color, const QRect* background, QRgb bk, bool spaces);
 
 void clearFontCache();
 

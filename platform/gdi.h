@@ -33,14 +33,31 @@ CORVANE_PLATFORM_API int releaseDC(Hwnd hwnd, Hdc hdc);
 // A memory context compatible with hdc (0: the display); it holds a 1 x 1
 // monochrome bitmap until a bitmap is selected into it.
 CORVANE_PLATFORM_API Hdc createCompatibleDC(Hdc hdc);
+// The initialisation data of a printer context (createIC, createDC).
+struct PrinterSetup {
+  // The paper by name, any case: "A4", "Letter", "Legal", "A3", "A5" ...
+  // (every standard size Qt knows, by its short name). Null or empty: the
+  // system's default: the CUPS printer's own, for PDF the paper of the
+  // locale (LC_PAPER), else A4.
+  const char* paper = nullptr;
+};
+
 // An information context: driver "DISPLAY" gives the screen; "PDF" the PDF
 // printer writing to `port`; any other driver the system printer `device`.
-// It measures (device caps, fonts, text) but draws nothing. 0 when the
-// printer does not exist.
+// initData is null or a PrinterSetup. It measures (device caps, fonts,
+// text) but draws nothing. 0 when the printer or the paper does not exist.
 CORVANE_PLATFORM_API Hdc createIC(const char* driver, const char* device, const char* port,
                                   const void* initData = nullptr);
-// A printer device context (same arguments as createIC); drawing collects
-// in a page image that NEWFRAME / ENDDOC send to the printer.
+// A printer device context (same arguments as createIC). Between STARTDOC
+// and ENDDOC it draws on the printer's page at the printer's resolution:
+// text as text in the chosen font, lines and shapes as vector paths, under
+// the geometry rules above (platform/print_paint.h says how paper differs
+// from a picture: raster operations other than copying draw what they
+// would give on white paper, and nothing can be read back). NEWFRAME and
+// the NEXTBAND after a page's band end the page. A PDF job is written to a
+// file of its own beside the port and, at ENDDOC, takes the port's name or,
+// when a file of that name exists, the next free of NAME-2.pdf,
+// NAME-3.pdf ...; an abandoned job leaves no file.
 CORVANE_PLATFORM_API Hdc createDC(const char* driver, const char* device, const char* port,
                                   const void* initData = nullptr);
 CORVANE_PLATFORM_API bool deleteDC(Hdc hdc);
@@ -48,7 +65,9 @@ CORVANE_PLATFORM_API int saveDC(Hdc hdc);
 CORVANE_PLATFORM_API bool restoreDC(Hdc hdc, int saved);
 CORVANE_PLATFORM_API int getDeviceCaps(Hdc hdc, int index);
 // Printer escapes: GETSCALINGFACTOR (out: a Point of the x and y
-// exponents), STARTDOC (in: the document name), NEXTBAND (out: a Rect;
+// exponents), GETPHYSPAGESIZE (out: a Point, the paper's size in dots),
+// GETPRINTINGOFFSET (out: a Point, where device (0, 0) lies on the paper),
+// STARTDOC (in: the document name), NEXTBAND (out: a Rect;
 // one band, the whole page, then an empty one as the page is printed),
 // NEWFRAME, ENDDOC, ABORTDOC, GETCOLORTABLE (in: an int16 index, out: a
 // ColorRef; 0 on a printer without colours), SETABORTPROC (in: an

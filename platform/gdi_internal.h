@@ -105,7 +105,6 @@ struct DC {
   Hbitmap bitmap = 0;  // memory contexts
   Hbitmap defaultBitmap = 0;
   std::shared_ptr<PrinterDevice> printer;
-  QImage page;  // printer contexts: the page being drawn
   bool docStarted = false;
   int band = 0;
   AbortProc abortProc = nullptr;

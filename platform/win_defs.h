@@ -754,6 +754,8 @@ inline constexpr int GETCOLORTABLE = 5;
 inline constexpr int SETABORTPROC = 9;
 inline constexpr int STARTDOC = 10;
 inline constexpr int ENDDOC = 11;
+inline constexpr int GETPHYSPAGESIZE = 12;    // out: a Point, the paper's size in dots
+inline constexpr int GETPRINTINGOFFSET = 13;  // out: a Point, where device (0, 0) lies on the paper
 inline constexpr int GETSCALINGFACTOR = 14;
 
 // ---- Records --------------------------------------------------------------------

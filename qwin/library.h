@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "platform/comm.h"
 #include "platform/win.h"
 #include "qwin/output_window.h"
 
@@ -27,6 +28,22 @@ struct Library {
   // last) and the window whose cursor was shown last.
   corvane::win::Hwnd enumeration = 0;
   corvane::win::Hwnd cursorOwner = 0;
+
+  // The print job (printing.cpp), from its device context's creation to
+  // its deletion.
+  corvane::win::Hdc printerDC = 0;
+  corvane::win::Hwnd abortDialog = 0;     // the Stop dialog; 0 after Stop
+  corvane::win::Hwnd disabledWindow = 0;  // what the job disabled, to enable again
+  bool cancelled = false;                 // Stop was pressed
+  corvane::win::Rect band;
+
+  // The serial port (serial.cpp).
+  bool commOpen = false;
+  int commId = -1;
+  corvane::win::Dcb dcb;  // kept across opens
+  corvane::win::ComStat commStat;
+  uint16_t commError = 0;   // of the last failed read or write
+  uint16_t commEvents = 0;
 
   bool xorMode() const { return drawMode == corvane::win::R2_NOTXORPEN; }
 };
@@ -167,8 +184,32 @@ uint32_t setSystemFont(uint16_t hwnd);
 int16_t deviceInfo(int16_t index);
 void cursor(int16_t type, uint16_t hwnd);
 void setWindowTimer(uint16_t hwnd, int16_t interval);
+// ---- The clipboard (clipboard.cpp) -------------------------------------------------------
+uint16_t clipboard(corvane::win::Hwnd owner, int16_t operation, const char* text, uint16_t format);
 
 // ---- Repaint (paint.cpp) --------------------------------------------------------------
-void paint(uint16_t hwnd, corvane::win::Hdc hdc, int16_t colourFlag);
+// Replays the window's repaint list (its first `words` words) on hdc, or
+// (0) paints the window.
+void paint(uint16_t hwnd, corvane::win::Hdc hdc, int16_t colourFlag, uint32_t words = UINT32_MAX);
+
+// ---- Printing (printing.cpp) -------------------------------------------------------------
+// The printer page as one page; 1 when it was printed (it is then emptied),
+// 0 when not (it stays as it was): a job runs already, no printer, the
+// printer failed or Stop was pressed.
+int16_t printPage(uint16_t owner);
+// The lines of an edit control, page by page.
+void printEdit(uint16_t edit);
+int16_t printDialogProc(uint16_t dialog, uint16_t message, uint16_t wParam, intptr_t lParam);
+// Lets the application's messages through while the job runs; 0 once Stop
+// was pressed.
+int16_t printAbortProc(uint16_t hdc, int16_t code);
+
+// ---- Serial port (serial.cpp) --------------------------------------------------------------
+int16_t openSerial(uint16_t owner, const char* settings);
+int16_t closeSerial();
+int16_t pollSerial();
+int16_t readSerial(char* buffer);
+int16_t writeSerial(const char* data, int16_t count);
+int16_t settingsDialogProc(uint16_t dialog, uint16_t message, uint16_t wParam, intptr_t lParam);
 
 }  // namespace qwin

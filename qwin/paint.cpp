@@ -131,7 +131,7 @@ struct Replay {
 
 }  // namespace
 
-void paint(uint16_t hwnd, Hdc hdc, int16_t colourFlag) {
+void paint(uint16_t hwnd, Hdc hdc, int16_t colourFlag, uint32_t words) {
   OutputWindow* w = lookupWindow(hwnd);
   if (!w) return;
   // The style is rebuilt from the style records.
@@ -158,6 +158,7 @@ void paint(uint16_t hwnd, Hdc hdc, int16_t colourFlag) {
       replay.oy = replay.sy(replay.oy);
     }
     w->list.forEach([&](const Record& r) {
+      if (r.offset + r.size > words) return false;
       replay.record(r);
       return true;
     });

@@ -1,5 +1,6 @@
 #include "qwin/repaint_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qwin {
@@ -51,6 +52,16 @@ bool RepaintList::append(uint16_t kind, const int16_t* fields, int count, const 
 void RepaintList::clear() {
   std::vector<uint16_t>().swap(words_);
   length_ = 0;
+}
+
+void RepaintList::dropFront(uint32_t words) {
+  if (words >= length_) {
+    clear();
+    return;
+  }
+  std::copy(words_.begin() + words, words_.begin() + length_, words_.begin());
+  std::fill(words_.begin() + (length_ - words), words_.begin() + length_, uint16_t{0});
+  length_ -= words;
 }
 
 bool RepaintList::recordAt(uint32_t offset, Record* out) {

@@ -71,6 +71,8 @@ class RepaintList {
   bool append(uint16_t kind, const int16_t* fields, int count, const char* text = nullptr);
   // Back to no block at all: length and capacity 0.
   void clear();
+  // Removes the first `words` words (whole records), keeping what follows.
+  void dropFront(uint32_t words);
 
   uint32_t length() const { return length_; }
   uint32_t capacity() const { return static_cast<uint32_t>(words_.size()); }

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "qwin/device_entry.h"
+#include "qwin/dialogs.h"
+#include "qwin/file_dialog.h"
 #include "qwin/library.h"
+#include "qwin/menus.h"
+#include "qwin/procedures.h"
 
 namespace qwin {
 
@@ -102,29 +107,16 @@ bool registerWindowClass(Hinstance instance) {
   return l.classRegistered;
 }
 
-// "NAME,DRIVER,PORT": the name up to the first comma, then the driver and
-// the port as the next two words separated by blanks or commas.
-bool splitDevice(const std::string& entry, std::string* device, std::string* driver,
-                 std::string* port) {
-  const size_t comma = entry.find(',');
-  if (comma == std::string::npos || comma == 0) return false;
-  *device = entry.substr(0, comma);
-  std::string* words[2] = {driver, port};
-  size_t at = comma + 1;
-  for (std::string* word : words) {
-    at = entry.find_first_not_of(" ,", at);
-    if (at == std::string::npos) return false;
-    const size_t end = entry.find_first_of(" ,", at);
-    *word = entry.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? entry.size() : end;
-  }
-  return true;
-}
-
 }  // namespace
 
 void resetLibrary() {
+  resetDialogs();
+  resetMenus();
+  resetFileDialog();
+  resetProcedures();
   Library& l = lib();
+  if (l.commOpen) closeSerial();
+  if (l.printerDC) deleteDC(l.printerDC);
   for (int i = 0; i < kSlotCount; ++i) l.windows.slot(i).list.clear();
   l.windows.reset();
   deletePrinterIC();
@@ -154,11 +146,11 @@ WindowDC::~WindowDC() {
 Hdc printerIC() {
   Library& l = lib();
   if (l.printerIC) return l.printerIC;
-  char entry[64] = {};
-  getProfileString("windows", "device", "", entry, sizeof entry);
-  std::string device, driver, port;
-  if (!splitDevice(entry, &device, &driver, &port)) return 0;
-  l.printerIC = createIC(driver.c_str(), device.c_str(), port.c_str(), nullptr);
+  DeviceEntry entry;
+  if (readDeviceEntry(&entry) != DeviceStatus::Ok) return 0;
+  PrinterSetup setup;
+  setup.paper = entry.paper.c_str();
+  l.printerIC = createIC(entry.driver.c_str(), entry.device.c_str(), entry.port.c_str(), &setup);
   if (!l.printerIC) return 0;
   Point exponents;
   if (escape(l.printerIC, GETSCALINGFACTOR, 0, nullptr, &exponents) > 0) {

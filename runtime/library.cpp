@@ -69,8 +69,8 @@ void dropValue(MachineState& m, uint8_t t) {
 StandardLibrary::StandardLibrary(RuntimeHost& host, const QwinExports& qwin)
     : state_(std::make_unique<RuntimeState>(host, qwin)) {
   for (auto group : {printProcedures(), fileProcedures(), stringProcedures(), systemProcedures(),
-                     windowProcedures(), dialogProcedures(), databaseProcedures(),
-                     serialProcedures(), ddeProcedures()}) {
+                     windowProcedures(), dialogProcedures(), libraryCallProcedures(),
+                     databaseProcedures(), serialProcedures(), ddeProcedures()}) {
     for (const ProcedureEntry& e : group) {
       if (procedures_[e.number]) {  // a number in two tables is a build mistake
         std::fprintf(stderr, "corvane: procedure %u has two handlers\n", e.number);
@@ -117,11 +117,25 @@ void StandardLibrary::runStarting(MachineState& m) {
   state_->database.closeAll();
   state_->usingFormat.clear();
   state_->recordNumber = 0;
+  state_->farPointers.clear();
 }
 
 void StandardLibrary::runEnded(MachineState&) {
   state_->files.endStatement();
   state_->files.flushFiles();
+  if (state_->serialOpen) state_->serialArmed = true;
+}
+
+bool StandardLibrary::pollSerial() {
+  RuntimeState& rt = *state_;
+  if (!rt.serialArmed || rt.qwin.pollComm(rt.host.mainWindow()) == 0) return false;
+  rt.serialArmed = false;
+  return true;
+}
+
+void StandardLibrary::closeSerial() {
+  // The statements' open flag stays: polling a closed port finds nothing.
+  state_->qwin.closeComm(state_->host.mainWindow());
 }
 
 void StandardLibrary::flushFiles() {

@@ -67,8 +67,9 @@ void item(Call& c, FileEntry* e) {
   } else if (isString(t)) {
     text = c.m.text(words[0]);
     if (e->kind == FileEntry::Kind::PrintTarget && !text.empty() && text[0] == kFormFeed) {
-      // A form feed to the print target prints its page and starts a new
-      // one; until printing arrives the page stays as it is.
+      // A form feed to the print target prints its page, which then starts
+      // empty; a page that could not be printed stays as it is.
+      c.m.errorValue = c.rt.qwin.printPage(c.rt.host.mainWindow()) ? kOk : kNotPrinted;
       return;
     }
     if (procedureNumber(c.ins) == PROC_WRITE) text = "\"" + text.substr(0, kWriteStringMax) + "\"";

@@ -211,6 +211,7 @@ class Shell final : public runtime::RuntimeHost {
   void setDesktopIcon();
   // The places where the statements of other groups join the run commands.
   void removeProgramMenu();
+  void stopRuns();
   void closeChannels();
   void freeAreas();
 

@@ -37,10 +37,15 @@ grep -qx 'Icon=corvane' "$entry" || fail "the desktop entry has another icon"
 grep -q '^Categories=.*Development;' "$entry" || fail "the desktop entry is not under Development"
 
 # The installed programs run, and take their libraries from the prefix.
-"$prefix/bin/corvane" --version | grep -q '^corvane ' || fail "the installed corvane does not start"
+version="$("$prefix/bin/corvane" --version)" || fail "the installed corvane does not start"
+grep -q '^corvane ' <<<"$version" || fail "the installed corvane does not say its version"
 table="$prefix/check.dbf"
 "$prefix/bin/corvane-db" create "$table" NAME:C:10 >/dev/null || fail "the installed corvane-db cannot load qdbserv"
-"$prefix/bin/corvane-db" info "$table" | grep -q 'NAME' || fail "the installed corvane-db cannot read its table"
-ldd "$prefix/lib/libqwin.so" | grep -q "$prefix/lib/libcorvane_platform.so" ||
+info="$("$prefix/bin/corvane-db" info "$table")" || fail "the installed corvane-db cannot read its table"
+grep -q 'NAME' <<<"$info" || fail "the installed corvane-db does not show the table's field"
+# (ldd's output is taken whole first: grep -q stopping early would make ldd
+# die of SIGPIPE, which pipefail reports as a failure.)
+libraries="$(ldd "$prefix/lib/libqwin.so")"
+grep -q "$prefix/lib/libcorvane_platform.so" <<<"$libraries" ||
   fail "the installed qwin does not find the installed platform layer"
 echo "install test: all in place under $prefix"

@@ -123,11 +123,11 @@ void QwinTest::repaintAll() {
 }
 
 void QwinTest::usePrinter(bool configured) {
-  {
-    std::ofstream ini(dir_ + "/win.ini");
-    ini << "[windows]\n";
-    if (configured) ini << "device=Office,PDF," << dir_ << "/page.pdf\n";
-  }
+  writeWinIni(configured ? "[windows]\ndevice=Office,PDF," + dir_ + "/page.pdf\n" : "[windows]\n");
+}
+
+void QwinTest::writeWinIni(const std::string& text) {
+  std::ofstream(dir_ + "/win.ini") << text;
   setenv("CORVANE_CONFIG", dir_.c_str(), 1);
   reloadProfile();
   DELPRINTERIC();

@@ -40,6 +40,8 @@ class QwinTest : public corvane::win::testing::PlatformTest {
   // Points win.ini at a printer that writes PDF into the test folder, or at
   // none.
   void usePrinter(bool configured);
+  // Replaces win.ini (in the test folder).
+  void writeWinIni(const std::string& text);
   std::string tempPath(const std::string& name) const { return dir_ + "/" + name; }
 
   Hwnd hwnd = 0;
