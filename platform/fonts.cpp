@@ -68,19 +68,29 @@ int cellHeightAt(const char* face, int pixelSize, bool bold, bool italic) {
   return m.ascent() + m.descent();
 }
 
-// The largest pixel size whose cell (ascent + descent) is at most `cell`.
+// The largest pixel size whose cell (ascent + descent) is at most `cell`,
+// up to twice the cell (1 when none is). The cell grows with the pixel size,
+// so a walk from the size the cell's own size suggests finds it, loading
+// about three sizes where a bisection of the range loads six or seven.
 int pixelSizeForCell(const char* face, int cell, bool bold, bool italic) {
   static std::map<std::tuple<std::string, int, bool, bool>, int> cache;
   auto key = std::make_tuple(std::string(face), cell, bold, italic);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  int lo = 1, hi = std::max(2, cell * 2);
-  while (lo < hi) {
-    int mid = (lo + hi + 1) / 2;
-    if (cellHeightAt(face, mid, bold, italic) <= cell) lo = mid;
-    else hi = mid - 1;
+  const int hi = std::max(2, cell * 2);
+  std::map<int, int> heights;
+  const auto height = [&](int size) {
+    auto [it, fresh] = heights.try_emplace(size, 0);
+    if (fresh) it->second = cellHeightAt(face, size, bold, italic);
+    return it->second;
+  };
+  int size = std::clamp(cell * cell / std::max(1, height(std::max(1, cell))), 1, hi);
+  if (height(size) <= cell) {
+    while (size < hi && height(size + 1) <= cell) ++size;
+  } else {
+    while (size > 1 && height(size) > cell) --size;
   }
-  cache[key] = lo;
-  return lo;
+  cache[key] = size;
+  return size;
 }
 
 struct Key {
