@@ -136,6 +136,33 @@ TEST_F(TextTest, FamiliesMapToNamedFaces) {
   EXPECT_EQ(tm.height - tm.internalLeading, 20);
 }
 
+TEST_F(TextTest, APositiveHeightTakesTheLargestFontWhoseCellFits) {
+  // The cell of the font chosen fits the height, and the font one pixel
+  // larger would not (or the smallest font is taken).
+  MemoryCanvas c(8, 8);
+  const std::pair<int, int> faces[] = {{ANSI_CHARSET, FF_ROMAN},  {ANSI_CHARSET, FF_SWISS},
+                                       {ANSI_CHARSET, FF_MODERN}, {ANSI_CHARSET, FF_SCRIPT},
+                                       {OEM_CHARSET, FF_DONTCARE}};
+  for (const auto& [charSet, family] : faces) {
+    for (int weight : {FW_NORMAL, FW_BOLD}) {
+      for (int height : {1, 2, 7, 12, 13, 16, 20, 25, 33, 48}) {
+        TextMetric fits;
+        {
+          Font font(c.hdc, height, weight, charSet, family);
+          fits = font.metrics();
+        }
+        const int pixels = fits.height - fits.internalLeading;
+        Font larger(c.hdc, -(pixels + 1), weight, charSet, family);
+        if (fits.height <= height) {
+          EXPECT_GT(larger.metrics().height, height) << family << " " << weight << " " << height;
+        } else {
+          EXPECT_EQ(pixels, 1) << family << " " << weight << " " << height;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(TextTest, BoldWeightsAndOemBytes) {
   MemoryCanvas c(64, 20);
   auto ink = [&](int from, int to) {
