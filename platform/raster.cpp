@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace corvane::win::detail {
@@ -444,10 +445,12 @@ void fillBox(Surface& s, const PaintState& p, const BrushSpec& brush, int left, 
     const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(s.origin);
     for (const QRect& r : s.clip) {
       const QRect part = box.intersected(r);
-      for (int y = part.top(); y <= part.bottom(); ++y) {
-        QRgb* line = s.line(y);
-        std::fill(line + part.left(), line + part.right() + 1, c);
-      }
+      if (part.isEmpty()) continue;
+      // One row filled, the others copied from it (a copy runs wider).
+      QRgb* first = s.line(part.top()) + part.left();
+      std::fill(first, first + part.width(), c);
+      const size_t bytes = static_cast<size_t>(part.width()) * sizeof(QRgb);
+      for (int y = part.top() + 1; y <= part.bottom(); ++y) std::memcpy(s.line(y) + part.left(), first, bytes);
     }
     return;
   }
