@@ -105,6 +105,9 @@ struct Call {
 
   // Arguments.
   std::string popText() { return std::string(m.text(m.popWord())); }
+  // The text in the string memory itself: valid until the statement ends,
+  // also after a result of this call is made (each takes a new temporary).
+  std::string_view popTextView() { return m.text(m.popWord()); }
   // The result register's variable receives a new string for its old text
   // `oldRef` (the old text is released; no room in the string space: the
   // empty string).

@@ -17,25 +17,24 @@ size_t count(int16_t n) { return static_cast<size_t>(std::clamp<int32_t>(n, 0, k
 
 void left(Call& c) {
   size_t n = count(c.m.popInteger());
-  std::string s = c.popText();
-  c.stringResult(std::string_view(s).substr(0, n));
+  c.stringResult(c.popTextView().substr(0, n));
 }
 
 void right(Call& c) {
   size_t n = count(c.m.popInteger());
-  std::string s = c.popText();
-  c.stringResult(std::string_view(s).substr(s.size() - std::min(n, s.size())));
+  const std::string_view s = c.popTextView();
+  c.stringResult(s.substr(s.size() - std::min(n, s.size())));
 }
 
 void mid(Call& c) {
   size_t n = count(c.m.popInteger());
   int32_t start = c.m.popInteger();
-  std::string s = c.popText();
+  const std::string_view s = c.popTextView();
   if (start < 1 || start > static_cast<int32_t>(s.size())) {
     c.stringResult("");
     return;
   }
-  c.stringResult(std::string_view(s).substr(static_cast<size_t>(start - 1), n));
+  c.stringResult(s.substr(static_cast<size_t>(start - 1), n));
 }
 
 void trim(Call& c) {
@@ -51,10 +50,10 @@ void leftTrim(Call& c) {
 }
 
 void instr(Call& c) {
-  std::string t = c.popText();
-  std::string s = c.popText();
+  const std::string_view t = c.popTextView();
+  const std::string_view s = c.popTextView();
   size_t at = t.empty() ? s.size() : s.find(t);
-  c.integerResult(static_cast<int16_t>(at == std::string::npos ? 0 : at + 1));
+  c.integerResult(static_cast<int16_t>(at == std::string_view::npos ? 0 : at + 1));
 }
 
 void upper(Call& c) { c.stringResult(ansiUpper(c.rt.qwin, c.popText())); }
@@ -63,7 +62,7 @@ void winToDos(Call& c) { c.stringResult(ansiToOem(c.rt.qwin, c.popText())); }
 void dosToWin(Call& c) { c.stringResult(oemToAnsi(c.rt.qwin, c.popText())); }
 
 void asc(Call& c) {
-  std::string s = c.popText();
+  const std::string_view s = c.popTextView();
   c.integerResult(s.empty() ? 0 : static_cast<uint8_t>(s[0]));
 }
 
@@ -72,7 +71,7 @@ void chr(Call& c) {
   c.stringResult(b == 0 ? std::string() : std::string(1, b));
 }
 
-void len(Call& c) { c.integerResult(static_cast<int16_t>(c.popText().size())); }
+void len(Call& c) { c.integerResult(static_cast<int16_t>(c.popTextView().size())); }
 
 // SET$ / INSERT$ / DELETE$ target, position, text or count: the result
 // register's string variable is edited.
