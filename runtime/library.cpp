@@ -26,11 +26,12 @@ void Call::storeString(uint16_t oldRef, std::string_view text) {
   *m.resultWords() = ref;
 }
 
-void Call::integerResult(int16_t v) { *m.wordsAt(Location{0, 0}) = static_cast<uint16_t>(v); }
+// Results go to scratch word 0 of the data area.
+void Call::integerResult(int16_t v) { *m.image.data.at(0) = static_cast<uint16_t>(v); }
 
-void Call::realResult(float v) { std::memcpy(m.wordsAt(Location{0, 0}), &v, sizeof v); }
+void Call::realResult(float v) { std::memcpy(m.image.data.at(0), &v, sizeof v); }
 
-void Call::stringResult(std::string_view text) { *m.wordsAt(Location{0, 0}) = m.newTemp(text); }
+void Call::stringResult(std::string_view text) { *m.image.data.at(0) = m.newTemp(text); }
 
 // --- shared helpers --------------------------------------------------------------------
 
