@@ -156,6 +156,10 @@ class Shell final : public runtime::RuntimeHost {
     std::function<void()> idle;
     // The main window is about to be destroyed (its close event is done).
     std::function<void()> closing;
+    // A run starts executing (true) or has ended (false), the outermost one
+    // only: the main run of the run command, or a handler run started from
+    // the message loop (mainRun false). Runs nested in it are not told.
+    std::function<void(bool executing, bool mainRun)> runState;
   };
   Hooks hooks;
 
