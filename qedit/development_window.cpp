@@ -943,12 +943,9 @@ int DevelopmentWindow::traceLine(uint16_t line) {
   // The answer comes from this window: bring it forward.
   if (!isVisible()) show();
   activateWindow();
-  clearTraceMark();
-  tracedLine_ = line;
-  text_->markerAdd(line - 1, kTraceMarker);
-  text_->markerAdd(line - 1, kTraceLineMarker);
-  text_->ensureLineVisible(line - 1);
+  markTrace(line);
   TraceWait wait;
+  wait.line = line;
   waits_.push_back(&wait);
   updateRunState();
   statusBar()->showMessage(QStringLiteral("Trace: line %1. Step (%2) or continue without trace (%3)")
@@ -961,6 +958,9 @@ int DevelopmentWindow::traceLine(uint16_t line) {
   if (!alive) return answer;  // the window went while the user decided
   waits_.erase(std::find(waits_.begin(), waits_.end(), &wait));
   if (answer != kStepAnswer) clearTraceMark();
+  // A handler run traced while an outer trace waited: back to the line
+  // that still waits.
+  if (!waits_.empty()) markTrace(waits_.back()->line);
   statusBar()->clearMessage();
   updateRunState();
   return answer;
@@ -1065,6 +1065,14 @@ void DevelopmentWindow::goToRow(size_t row) {
   text_->setCursorPosition(line, column);
   text_->ensureLineVisible(line);
   text_->setFocus();
+}
+
+void DevelopmentWindow::markTrace(int line) {
+  clearTraceMark();
+  tracedLine_ = line;
+  text_->markerAdd(line - 1, kTraceMarker);
+  text_->markerAdd(line - 1, kTraceLineMarker);
+  text_->ensureLineVisible(line - 1);
 }
 
 void DevelopmentWindow::clearTraceMark() {

@@ -163,6 +163,7 @@ class DevelopmentWindow : public QMainWindow {
 
  private:
   struct TraceWait {
+    int line = 0;
     std::optional<int> answer;
   };
   enum class CompileOutcome { None, Refused, Failed, Succeeded };
@@ -196,6 +197,7 @@ class DevelopmentWindow : public QMainWindow {
   void clearErrorMarks();
   void addRow(ErrorRow row);
   void clearTraceMark();
+  void markTrace(int line);
   void answerAllWaits(int answer);
 
   CommandSink sink_;
