@@ -359,9 +359,10 @@ TEST_F(DevelopmentTest, InputAsksInADialogThatStopEnds) {
 }
 
 // Closing the output window minimises it (after the program's close
-// handler); quitting the editor ends the program.
+// handler); quitting the editor ends the program, also in the middle of a
+// handler run.
 TEST_F(DevelopmentTest, TheOutputWindowMinimisesAndQuittingTheEditorEndsIt) {
-  start("PRINT 1\n_CLOSE:\nPRINT \"close\"\n");
+  start("PRINT 1\n_CLOSE:\nPRINT \"close\"\n_KEY:\nWHILE K% = 0\nWEND\n");
   key(Qt::Key_F5);
   ASSERT_TRUE(settle());
   ASSERT_FALSE(isIconic(output()));
@@ -371,7 +372,8 @@ TEST_F(DevelopmentTest, TheOutputWindowMinimisesAndQuittingTheEditorEndsIt) {
   EXPECT_TRUE(isIconic(output()));
   EXPECT_EQ(printed, "1\nclose\n");
 
-  key(Qt::Key_Q, Qt::ControlModifier);
+  ASSERT_TRUE(userCharacter(output(), 'k'));  // the key handler loops
+  then([&] { return window().isRunning(); }, [&] { key(Qt::Key_Q, Qt::ControlModifier); });
   bool quit = false;
   ASSERT_TRUE(pumpUntil([&] {
     Msg m;
