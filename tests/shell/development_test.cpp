@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "qedit/dialogs.h"
 #include "qedit/qsci.h"
 #include "runtime/qwin_exports.h"
 #include "shell/development_session.h"
@@ -356,6 +357,42 @@ TEST_F(DevelopmentTest, InputAsksInADialogThatStopEnds) {
   EXPECT_EQ(printed, "Hello Ann\n");
   EXPECT_EQ(dialog(), 0);
   EXPECT_EQ(session->shell().mainRunEnd(), RunEnd::Stopped);
+}
+
+// Save As names the file anew: the output window's title and the code
+// dump's name follow it. The code dump is one request for the next compile.
+TEST_F(DevelopmentTest, TheFileNameAndTheCodeDumpRequestReachTheShell) {
+  struct SaveAs final : qedit::EditorDialogs {
+    SaveChoice askSaveChanges(QWidget*, const QString&) override { return SaveChoice::Cancel; }
+    bool askReload(QWidget*, const QString&) override { return false; }
+    void showProblem(QWidget*, const QString& title, const QString&) override { ADD_FAILURE() << title.toStdString(); }
+    QString chooseFileToOpen(QWidget*, const QString&) override { return {}; }
+    QString chooseFileToSave(QWidget*, const QString&) override { return name; }
+    std::optional<int> askLine(QWidget*, int, int) override { return std::nullopt; }
+    QString name;
+  } dialogs;
+  start("PRINT \"named\"\n");
+  window().setDialogs(&dialogs);
+  char title[64] = {};
+  getWindowText(output(), title, sizeof title);
+  EXPECT_STREQ(title, "prog");
+
+  dialogs.name = file("renamed.v2.bas");
+  window().action(A::SaveAs)->trigger();
+  ASSERT_TRUE(settle());
+  getWindowText(output(), title, sizeof title);
+  EXPECT_STREQ(title, "renamed");
+  EXPECT_EQ(session->shell().programName(), "renamed");
+
+  window().action(A::CodeDump)->trigger();
+  key(Qt::Key_F5);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(printed, "named\n");
+  EXPECT_TRUE(QFile::remove(file("renamed.cod")));
+  key(Qt::Key_B, Qt::ControlModifier);
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(QFile::exists(file("renamed.cod")));
+  window().setDialogs(nullptr);
 }
 
 // Closing the output window minimises it (after the program's close
