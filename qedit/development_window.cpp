@@ -1069,6 +1069,8 @@ void DevelopmentWindow::goToRow(size_t row) {
 
 void DevelopmentWindow::markTrace(int line) {
   clearTraceMark();
+  // The current line's background would cover the traced line's.
+  text_->setCaretLineVisible(false);
   tracedLine_ = line;
   text_->markerAdd(line - 1, kTraceMarker);
   text_->markerAdd(line - 1, kTraceLineMarker);
@@ -1078,6 +1080,7 @@ void DevelopmentWindow::markTrace(int line) {
 void DevelopmentWindow::clearTraceMark() {
   text_->markerDeleteAll(kTraceMarker);
   text_->markerDeleteAll(kTraceLineMarker);
+  text_->setCaretLineVisible(true);
   tracedLine_ = 0;
 }
 
