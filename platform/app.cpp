@@ -158,6 +158,10 @@ uint32_t pumpQtIntervalMicros() {
 
 void letQtIn() { maybeLetQtIn(true); }
 
+void messageBeep(uint16_t) {
+  if (qtRunning() && platformName() != "offscreen") QApplication::beep();
+}
+
 void pumpProcess(void* context) {
   // One look at the clock serves both the Qt gate and the timers.
   const auto now = Clock::now();

@@ -203,6 +203,11 @@ CORVANE_PLATFORM_API void showScrollBar(Hwnd hwnd, int bar, bool show);
 // The thickness of a scroll bar in pixels.
 inline constexpr int kScrollBarSize = 16;
 
+// ---- Sounds -------------------------------------------------------------------------
+// The desktop's warning sound (`type`, an MB_ICON style or -1, chooses
+// nothing: there is one sound); nothing without a display.
+CORVANE_PLATFORM_API void messageBeep(uint16_t type);
+
 // ---- Cursors ------------------------------------------------------------------------
 // The standard cursors (IDC_ARROW, IDC_IBEAM, IDC_WAIT, IDC_CROSS,
 // IDC_UPARROW, IDC_SIZE... ; instance 0). 0 for an unknown cursor.
@@ -271,6 +276,9 @@ CORVANE_PLATFORM_API bool setWindowIcon(Hwnd hwnd, Hbitmap bitmap);
 // ---- Images ------------------------------------------------------------------------------
 // Saves the backing image of a top-level window (its client area) as PNG.
 CORVANE_PLATFORM_API bool saveWindowImage(Hwnd hwnd, const std::string& utf8Path);
+// Saves the client area as it is shown, the controls' widgets over the
+// backing image included (a dialog), as PNG.
+CORVANE_PLATFORM_API bool saveWindowPicture(Hwnd hwnd, const std::string& utf8Path);
 // Number of top-level windows that exist (visible or not).
 CORVANE_PLATFORM_API int topLevelWindowCount();
 

@@ -1,6 +1,7 @@
 // Input made by the program itself (scripts and tests): the Qt events of a
 // user's action handed to the window's view, so that they take the path of
-// the desktop's input; and the desktop's icon of a window.
+// the desktop's input; the desktop's icon of a window; the picture of a
+// window as it is shown.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
@@ -120,6 +121,12 @@ bool setWindowIcon(Hwnd hwnd, Hbitmap bitmap) {
   if (!b || b->image.isNull()) return false;
   view->setWindowIcon(QIcon(QPixmap::fromImage(b->image)));
   return true;
+}
+
+bool saveWindowPicture(Hwnd hwnd, const std::string& utf8Path) {
+  QWidget* client = clientWidget(hwnd);
+  if (!client) return false;
+  return client->grab().save(QString::fromStdString(utf8Path), "PNG");
 }
 
 }  // namespace corvane::win

@@ -56,6 +56,30 @@
   X(QBACKGROUND, QwinBackgroundFn)          \
   X(QWINDOWTITLE, QwinPrintFn)              \
   X(QSETSYSTEMFONT, QwinSetSystemFontFn)    \
-  X(QGETDEVICEINFO, QwinDeviceInfoFn)
+  X(QGETDEVICEINFO, QwinDeviceInfoFn) \
+  /* Dialogs */                             \
+  X(QMAKEDIALOG, QwinMakeDialogFn)          \
+  X(DYNAMICDLG, QwinDialogProcFn)           \
+  X(INPUTDLG, QwinDialogProcFn)             \
+  X(KILLDIALOG, QwinKillDialogFn)           \
+  X(QSETDLGTITLE, QwinSetTitleFn)           \
+  X(QSETDLGITEM, QwinSetDlgItemFn)          \
+  X(QGETDLGITEM, QwinGetDlgItemFn)          \
+  X(QENABLEITEM, QwinEnableItemFn)          \
+  X(QSETFOCUS, QwinSetFocusFn)              \
+  X(QINPUT, QwinInputFn)                    \
+  X(MSGFILTER, QwinHookFn)                  \
+  /* Menus, the clipboard, functions by name */ \
+  X(QWINMENU, QwinMenuFn)                   \
+  X(QMENUITEM, QwinMenuItemFn)              \
+  X(QCLIPBOARD, QwinClipboardFn)            \
+  X(QGETPROCADRESS, QwinGetProcFn)          \
+  X(QFARPROC, QwinFarProcFn)                \
+  X(QCALLPROC, QwinCallProcFn)              \
+  /* The file-open dialog */                \
+  X(QFILES, QwinFilesFn)                    \
+  X(QFILES1, QwinFiles1Fn)                  \
+  X(QFILETYPE, QwinFileTypeFn)              \
+  X(OPENDLG, QwinDialogProcFn)
 
 #endif /* QWIN_EXPORT_LIST_H */

@@ -11,7 +11,13 @@
 //   it happened and the export returns its failure result (qwin.h).
 #include <type_traits>
 
+#include <span>
+
+#include "qwin/dialogs.h"
+#include "qwin/file_dialog.h"
 #include "qwin/library.h"
+#include "qwin/menus.h"
+#include "qwin/procedures.h"
 #include "qwin/qwin.h"
 
 namespace {
@@ -180,6 +186,80 @@ QWIN_API uint32_t QSETSYSTEMFONT(uint16_t hwnd) {
 }
 QWIN_API int16_t QGETDEVICEINFO(int16_t index) {
   return guarded(int16_t{0}, [&] { return qwin::deviceInfo(index); });
+}
+
+QWIN_API int16_t QMAKEDIALOG(uint16_t owner, int16_t x, int16_t y, int16_t width, int16_t height, int16_t id,
+                             int16_t type, const char* text) {
+  return guarded(int16_t{0}, [&] { return qwin::makeDialog(owner, x, y, width, height, id, type, text); });
+}
+QWIN_API int32_t DYNAMICDLG(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam) {
+  return guarded(int32_t{0}, [&] { return qwin::dynamicDialogProc(hwnd, message, wParam, lParam); });
+}
+QWIN_API int32_t INPUTDLG(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam) {
+  return guarded(int32_t{0}, [&] { return qwin::inputDialogProc(hwnd, message, wParam, lParam); });
+}
+QWIN_API int16_t KILLDIALOG(void) {
+  return guarded(int16_t{0}, [] { return qwin::killDialog(); });
+}
+QWIN_API void QSETDLGTITLE(const char* text) {
+  guarded([&] { qwin::setDialogTitle(text); });
+}
+QWIN_API int16_t QSETDLGITEM(int16_t id, int16_t first, int16_t last, int16_t flags, const char* text) {
+  return guarded(int16_t{0}, [&] { return qwin::setDialogItem(id, first, last, flags, text); });
+}
+QWIN_API int16_t QGETDLGITEM(int16_t id, char* buffer, int16_t size) {
+  return guarded(int16_t{0}, [&] { return qwin::getDialogItem(id, buffer, size); });
+}
+QWIN_API int16_t QENABLEITEM(uint16_t dialog, int16_t id, int16_t enable) {
+  return guarded(int16_t{0}, [&] { return qwin::enableDialogItem(dialog, id, enable); });
+}
+QWIN_API int16_t QSETFOCUS(int16_t id) {
+  return guarded(int16_t{0}, [&] { return qwin::setDialogFocus(id); });
+}
+QWIN_API int16_t QINPUT(uint16_t owner, const char* prompt, char* buffer, int16_t size, int16_t length,
+                        int16_t x, int16_t y) {
+  return guarded(int16_t{0}, [&] { return qwin::inputDialog(owner, prompt, buffer, size, length, x, y); });
+}
+QWIN_API int32_t MSGFILTER(int code, uint16_t wParam, intptr_t lParam) {
+  return guarded(int32_t{0}, [&] { return qwin::messageFilter(code, wParam, lParam); });
+}
+
+QWIN_API void QWINMENU(uint16_t hwnd, const char* text) {
+  guarded([&] { qwin::windowMenu(hwnd, text); });
+}
+QWIN_API void QMENUITEM(uint16_t hwnd, int16_t id, int16_t enable, int16_t check) {
+  guarded([&] { qwin::menuItem(hwnd, id, enable, check); });
+}
+QWIN_API uint16_t QCLIPBOARD(uint16_t owner, int16_t operation, const char* text, uint16_t format) {
+  return guarded(uint16_t{0}, [&] { return qwin::clipboard(owner, operation, text, format); });
+}
+
+QWIN_API uint32_t QGETPROCADRESS(const char* name) {
+  return guarded(uint32_t{0}, [&] { return qwin::procedureAddress(name); });
+}
+QWIN_API int32_t QFARPROC(uint32_t address) {
+  return guarded(int32_t{0}, [&] {
+    return static_cast<int32_t>(static_cast<int16_t>(qwin::callProcedure(address, {}, nullptr)));
+  });
+}
+QWIN_API int32_t QCALLPROC(uint32_t address, const QwinArgument* arguments, int16_t count, int16_t* status) {
+  if (status) *status = QWIN_CALL_NO_PROCEDURE;
+  return guarded(int32_t{0}, [&] {
+    const size_t n = arguments && count > 0 ? static_cast<size_t>(count) : 0;
+    return qwin::callProcedure(address, std::span<const QwinArgument>(arguments, n), status);
+  });
+}
+
+QWIN_API void QFILES(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize) {
+  guarded([&] { qwin::files(owner, path, pathSize, fileName, fileNameSize); });
+}
+QWIN_API void QFILES1(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize,
+                      const char* caption) {
+  guarded([&] { qwin::filesWithCaption(owner, path, pathSize, fileName, fileNameSize, caption); });
+}
+QWIN_API uint16_t QFILETYPE(int16_t, uint16_t attributes) { return qwin::fileType(attributes); }
+QWIN_API int32_t OPENDLG(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam) {
+  return guarded(int32_t{0}, [&] { return qwin::openDialogProc(hwnd, message, wParam, lParam); });
 }
 
 // Every export of the list has the type its entry names.

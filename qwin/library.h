@@ -164,6 +164,8 @@ uint32_t setSystemFont(uint16_t hwnd);
 int16_t deviceInfo(int16_t index);
 void cursor(int16_t type, uint16_t hwnd);
 void setWindowTimer(uint16_t hwnd, int16_t interval);
+// ---- The clipboard (clipboard.cpp) -------------------------------------------------------
+uint16_t clipboard(corvane::win::Hwnd owner, int16_t operation, const char* text, uint16_t format);
 
 // ---- Repaint (paint.cpp) --------------------------------------------------------------
 void paint(uint16_t hwnd, corvane::win::Hdc hdc, int16_t colourFlag);

@@ -314,7 +314,8 @@ QWIN_API uint32_t QGETVERSION(void);
  *   any other positive or zero type the arrow: the output window keeps the
  *   cursor and shows it. -2 (a hit test in the client area): shows the
  *   window's kept cursor unless it is already the one shown. -1 (a mouse
- *   move): shows the cursor of the current output window.
+ *   move): shows the cursor the window keeps (nothing for a window that is
+ *   not an output window).
  * QSETTIMER (hwnd, interval): starts timer 1 of the output window with the
  *   interval in milliseconds (WM_TIMER with wParam 1 reaches the window);
  *   0 stops it. A running timer keeps its interval until it is stopped.
@@ -346,8 +347,239 @@ QWIN_API void QWINDOWTITLE(uint16_t hwnd, const char* text);
 QWIN_API uint32_t QSETSYSTEMFONT(uint16_t hwnd);
 QWIN_API int16_t QGETDEVICEINFO(int16_t index);
 
-/* Dialogs, menus, the other system services and printing join the list
- * later. */
+/* ---- Dialogs ------------------------------------------------------------------
+ * A program builds a dialog item by item into one of six dialog blocks and
+ * runs it modally; every command of the dialog goes to the block's owner
+ * as WM_COMMAND (wParam the id, lParam the dialog window in the low word
+ * and 0 in the high word) and an answer of 0 ends the dialog. Dialog units
+ * are 2 pixels each way; the items get the system fixed font (8 x 16), so
+ * 4 units across and 8 down hold a character.
+ *
+ * QMAKEDIALOG (owner, x, y, width, height, id, type, text): the low byte of
+ *   type is a kind or a command, its high byte (signed) an item's text
+ *   limit (1-127; 0 and negative: none).
+ *   - 0 begins a dialog with a caption bar and a close box, `text` its
+ *     caption, at (x, y) in the owner's client area; a negative height
+ *     makes it a scrolling dialog of that height (its own vertical bar,
+ *     Page Up / Page Down scroll it). Returns -1 when all six blocks are
+ *     taken (or memory runs out), else 0. The new block becomes current.
+ *   - 30 begins a framed dialog (no caption bar, no close box).
+ *   - 100 runs the current block's dialog and returns when it has ended
+ *     (0); the block is freed and the block current before it was begun is
+ *     current again. Without a block begun and not yet run: nothing.
+ *   - any other value adds an item of that kind to the current block (at
+ *     most 100; without a block begun and not yet run: nothing). Kinds 1
+ *     check box, 2 icon, 3 grey rectangle, 4 black frame, 5 text, 6
+ *     multi-line edit, 7 sorted list, 8 vertical and 9 horizontal scroll
+ *     bar, 10 group box, 11 push button, 12 radio button, 13 default push
+ *     button, 14 check box with its text on the left, 15 three-state check
+ *     box, 16 centred edit, 17 right-aligned edit, 18 edit, 19 list, 20
+ *     centred and 21 right-aligned text, 22 edit without border, 23
+ *     scrolling edit, 24 right-aligned edit without border, 25 scrolling
+ *     right-aligned edit without border, 26 drop-down list; any other kind
+ *     is a text. A negative id becomes the negated number of items so far.
+ *     The first item of kind 13, 17, 18 or 22 and up has the focus when
+ *     the dialog starts (its text selected).
+ *   The template is the platform's (platform/dialog.h): a header of caption
+ *   length + 16 bytes (its item count byte reads 1 until the dialog runs)
+ *   and an item of text length + 17 bytes each; texts are cut to 255.
+ *   While the dialog runs the owner receives command 0 as it opens (an
+ *   answer 0 closes it at once), then the commands of its buttons (clicks),
+ *   lists and the drop-down list (a choice; a double click in a list), the
+ *   keyboard's Enter (1) and Escape (2) whatever control has the focus,
+ *   and the close box as command 2 (once). Edit fields and focus changes
+ *   send none. A dialog run while
+ *   another of this library runs is owned on screen by that one, which is
+ *   disabled meanwhile; its commands still go to its own owner.
+ * DYNAMICDLG, INPUTDLG (hwnd, message, wParam, lParam): the dialog
+ *   procedures of the dialogs QMAKEDIALOG and QINPUT run.
+ * KILLDIALOG (): ends every running dialog without a command to its owner
+ *   (its run returns and frees its block; its later commands are dropped),
+ *   the file-open dialog as its Abbruch does, and frees every block begun
+ *   but never run. The main program calls it before each run and when it
+ *   stops its runs. Returns 1 when there was a dialog, else 0.
+ * QSETDLGTITLE (text): the current block's dialog's caption.
+ * QSETDLGITEM (id, first, last, flags, text): sets item `id` of the current
+ *   block's running dialog. text is not used when it is null or starts
+ *   with the byte 1. Kind 1: checked when flags & 4, and its text; kind 12:
+ *   with first and last non-zero and flags & 4, checks it and unchecks the
+ *   others from first to last, and its text; kinds 5, 11, 13, 18: the text;
+ *   kind 26: the entries of "entry;entry;..." (an entry starting with '@'
+ *   is added without it and selected; text after the last ';' is dropped).
+ *   flags & 2 gives the item the focus. Returns 1, 0 for no such item.
+ * QGETDLGITEM (id, buffer, size): kind 1 returns 1 when the box is checked,
+ *   else 0. Kinds 17 and 18 copy their text and kind 26 its selected entry
+ *   (empty: none) into buffer, at most size - 1 bytes and a NUL; return 0.
+ *   Other kinds and unknown ids read nothing and return 0.
+ * QENABLEITEM (dialog window, id, enable): enables or disables an item of
+ *   any dialog; returns 1 when it was disabled before, 0 otherwise.
+ * QSETFOCUS (id): focuses an item of the current block's dialog and selects
+ *   its first 80 characters; returns 1, 0 for no such item.
+ * QINPUT (owner, prompt, buffer, size, length, x, y): a one-line input
+ *   dialog at (x, y) (-1, -1: at (20, 20)) showing `prompt` and an edit
+ *   field with the buffer's text, which is cut to the most characters: the
+ *   length, 254 when it is 0, negative or above 254, and never more than
+ *   size - 1. Enter, the OK command or a right click in the dialog copy the
+ *   field's text into buffer and return 1; Escape and the close box do
+ *   nothing. Returns 0 without changing the buffer when no block is free
+ *   or the dialog was ended by KILLDIALOG.
+ * MSGFILTER (code, wParam, lParam): the message-filter hook installed while
+ *   a dialog of QMAKEDIALOG or QINPUT runs: in such a dialog Enter gives
+ *   command 1 and Escape command 2 whatever control has the focus (unless
+ *   the OK or Cancel button is disabled; a multi-line edit with
+ *   ES_WANTRETURN keeps Enter), and Page Down and Page Up scroll a
+ *   scrolling dialog.
+ */
+typedef int16_t (*QwinMakeDialogFn)(uint16_t owner, int16_t x, int16_t y, int16_t width, int16_t height,
+                                    int16_t id, int16_t type, const char* text);
+typedef int32_t (*QwinDialogProcFn)(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam);
+typedef int16_t (*QwinKillDialogFn)(void);
+typedef void (*QwinSetTitleFn)(const char* text);
+typedef int16_t (*QwinSetDlgItemFn)(int16_t id, int16_t first, int16_t last, int16_t flags, const char* text);
+typedef int16_t (*QwinGetDlgItemFn)(int16_t id, char* buffer, int16_t size);
+typedef int16_t (*QwinEnableItemFn)(uint16_t dialog, int16_t id, int16_t enable);
+typedef int16_t (*QwinSetFocusFn)(int16_t id);
+typedef int16_t (*QwinInputFn)(uint16_t owner, const char* prompt, char* buffer, int16_t size, int16_t length,
+                               int16_t x, int16_t y);
+typedef int32_t (*QwinHookFn)(int code, uint16_t wParam, intptr_t lParam);
+
+QWIN_API int16_t QMAKEDIALOG(uint16_t owner, int16_t x, int16_t y, int16_t width, int16_t height, int16_t id,
+                             int16_t type, const char* text);
+QWIN_API int32_t DYNAMICDLG(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam);
+QWIN_API int32_t INPUTDLG(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam);
+QWIN_API int16_t KILLDIALOG(void);
+QWIN_API void QSETDLGTITLE(const char* text);
+QWIN_API int16_t QSETDLGITEM(int16_t id, int16_t first, int16_t last, int16_t flags, const char* text);
+QWIN_API int16_t QGETDLGITEM(int16_t id, char* buffer, int16_t size);
+QWIN_API int16_t QENABLEITEM(uint16_t dialog, int16_t id, int16_t enable);
+QWIN_API int16_t QSETFOCUS(int16_t id);
+QWIN_API int16_t QINPUT(uint16_t owner, const char* prompt, char* buffer, int16_t size, int16_t length,
+                        int16_t x, int16_t y);
+QWIN_API int32_t MSGFILTER(int code, uint16_t wParam, intptr_t lParam);
+
+/* ---- Menus ----------------------------------------------------------------------
+ * QWINMENU (hwnd, text): builds a menu bar from descriptions, one call per
+ *   entry. A description is words separated by blanks or commas: the
+ *   entry's title, then the items of its popup; in every word but its
+ *   first character '_' stands for a blank; a title starting with ">>>"
+ *   (which is dropped) stands at the right end of the bar; an item starting
+ *   with "___" is a separator. Entry t (0, 1, ... in the order added) gives
+ *   its k-th item (separators not counted) the command 1000 t + 1001 + k;
+ *   an entry without items is itself the command 1000 (t + 1). At most 19
+ *   entries: later descriptions add nothing. "#" attaches the menu built so
+ *   far to the window and shows it (it stays the menu built on); an empty
+ *   or null text removes the window's menu and starts afresh. The menu
+ *   under construction is shared by all windows. Text is cut to 255.
+ * QMENUITEM (hwnd, id, enable, check): the window's menu item `id`: enable
+ *   -1 unchanged, 0 greyed, other enabled; check -1 unchanged, 0 no mark,
+ *   other marked. The bar is drawn again for an id that is a multiple of
+ *   1000.
+ */
+typedef void (*QwinMenuFn)(uint16_t hwnd, const char* text);
+typedef void (*QwinMenuItemFn)(uint16_t hwnd, int16_t id, int16_t enable, int16_t check);
+
+QWIN_API void QWINMENU(uint16_t hwnd, const char* text);
+QWIN_API void QMENUITEM(uint16_t hwnd, int16_t id, int16_t enable, int16_t check);
+
+/* ---- The clipboard --------------------------------------------------------------
+ * QCLIPBOARD (owner, operation, text, format): formats CF_TEXT (1), CF_SYLK
+ *   (4), CF_DIF (5) (platform/clipboard.h).
+ *   1 get: a movable global memory block (platform/system.h) holding the
+ *     clipboard's data up to its first NUL and a NUL (n + 1 bytes for n
+ *     characters), which the caller owns and frees; 0 when the format is
+ *     not there or memory runs out.
+ *   2 put: puts `text` (null: empty) on the clipboard in `format`; 1, 0
+ *     when it could not.
+ *   3: 1 when the format is on the clipboard, else 0. Other operations: 0.
+ */
+typedef uint16_t (*QwinClipboardFn)(uint16_t owner, int16_t operation, const char* text, uint16_t format);
+
+QWIN_API uint16_t QCLIPBOARD(uint16_t owner, int16_t operation, const char* text, uint16_t format);
+
+/* ---- System functions by name -------------------------------------------------
+ * QGETPROCADRESS (name): the procedure address (nonzero, the same for the
+ *   same name for the life of the process) of "MODULE.FUNCTION" or of a
+ *   bare function name of the modules USER, GDI, KERNEL and KEYBOARD (in
+ *   this order); 0 when there is none. Names compare without regard to
+ *   case. The modules: USER, GDI, KERNEL, KEYBOARD (the system functions of
+ *   docs/system-functions.md), QWIN and QDBSERV (the two libraries'
+ *   exports, as far as a program can give their parameters), and any other
+ *   name LIB: a C function of the shared library libLIB.so (qwin/procedures.h
+ *   says how it is found and called).
+ * QFARPROC (address): calls the procedure without arguments and returns its
+ *   result's low 16 bits sign-extended; 0 for an address that names none.
+ * QCALLPROC (address, arguments, count, status): calls the procedure with
+ *   `count` arguments in the order the program wrote them and returns its
+ *   result: 16-bit results sign-extended, 32-bit ones as they are (a
+ *   foreign function's as a C int). Each argument is a word or a far
+ *   pointer the caller has translated into the memory it names: `data` and
+ *   the `size` bytes there the function may read, and write when
+ *   `writable`; data null is a null pointer. A pointer parameter also takes
+ *   two zero words (a Long 0) as a null pointer; a 32-bit parameter takes
+ *   two words, the low word first. No function writes outside the bytes a
+ *   pointer names. *status (when not null): QWIN_CALL_DONE, or
+ *   QWIN_CALL_NO_PROCEDURE for an address that names none, or
+ *   QWIN_CALL_BAD_ARGUMENTS when the arguments do not fit the function's
+ *   parameters (nothing is called; the result is 0).
+ */
+enum { QWIN_ARG_WORD = 0, QWIN_ARG_POINTER = 1 };
+enum { QWIN_CALL_DONE = 0, QWIN_CALL_NO_PROCEDURE = 1, QWIN_CALL_BAD_ARGUMENTS = 2 };
+
+typedef struct QwinArgument {
+  uint16_t kind;      /* QWIN_ARG_WORD or QWIN_ARG_POINTER */
+  uint16_t word;      /* a word's value */
+  uint16_t writable;  /* a pointer: nonzero when the function may write */
+  uint16_t reserved;
+  uint32_t size;      /* a pointer: the bytes at data */
+  char* data;         /* a pointer: the memory it names, null for a null pointer */
+} QwinArgument;
+
+typedef uint32_t (*QwinGetProcFn)(const char* name);
+typedef int32_t (*QwinFarProcFn)(uint32_t address);
+typedef int32_t (*QwinCallProcFn)(uint32_t address, const QwinArgument* arguments, int16_t count,
+                                  int16_t* status);
+
+QWIN_API uint32_t QGETPROCADRESS(const char* name);
+QWIN_API int32_t QFARPROC(uint32_t address);
+QWIN_API int32_t QCALLPROC(uint32_t address, const QwinArgument* arguments, int16_t count, int16_t* status);
+
+/* ---- The file-open dialog --------------------------------------------------------
+ * QFILES (owner, path, pathSize, fileName, fileNameSize): the dialog
+ *   "OPENBOX": an edit field (401) for a name or a filter, the list (404)
+ *   of the folder's files that match and of its folders as "[name]" (and
+ *   "[..]"), the folder (403), OK (1) and Abbruch (2). `path` is a folder
+ *   and a filter ("data/" and "*.txt"; split at the last '/' or '\'; no folder:
+ *   the current one; no filter: "*.*", which is every name). A filter's
+ *   fixed extension (".txt" in "*.txt") is added to a typed name without
+ *   one; a wildcard extension adds none; a filter without one keeps the
+ *   extension of the run before (at first ".txt"). Choosing a folder in the
+ *   list shows it with the filter; OK on a name with '*' or '?' lists that
+ *   filter; OK on another name ends the dialog, as does a double click on
+ *   a file. The dialog changes the current folder as it lists.
+ *   On return path holds the folder the chosen file was found in (a file
+ *   that does not exist: the current folder), and after Abbruch the
+ *   current folder, with a trailing '/'; fileName holds the chosen name
+ *   (its case and blanks kept; a name that does not exist as typed, with
+ *   the extension added; empty after Abbruch). Each is cut to 255
+ *   characters and to its size - 1 bytes and a NUL. The list shows files,
+ *   folders and (there are none) drives.
+ * QFILES1 (owner, path, pathSize, fileName, fileNameSize, caption): the
+ *   same with `caption` as the dialog's caption (empty: "Öffnen") and the
+ *   list attributes QFILETYPE set last.
+ * QFILETYPE (ignored, attributes): the DDL_ attributes of the next QFILES1
+ *   (platform/win_defs.h); returns them.
+ * OPENDLG (hwnd, message, wParam, lParam): the dialog procedure of OPENBOX.
+ */
+typedef void (*QwinFilesFn)(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize);
+typedef void (*QwinFiles1Fn)(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize,
+                             const char* caption);
+typedef uint16_t (*QwinFileTypeFn)(int16_t ignored, uint16_t attributes);
+
+QWIN_API void QFILES(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize);
+QWIN_API void QFILES1(uint16_t owner, char* path, int16_t pathSize, char* fileName, int16_t fileNameSize,
+                      const char* caption);
+QWIN_API uint16_t QFILETYPE(int16_t ignored, uint16_t attributes);
+QWIN_API int32_t OPENDLG(uint16_t hwnd, uint16_t message, uint16_t wParam, intptr_t lParam);
 
 #ifdef __cplusplus
 }

@@ -164,8 +164,10 @@ void cursor(int16_t type, uint16_t hwnd) {
     return;
   }
   if (type == -1) {
+    // The window's own record: the current one may be another window, or
+    // the printer page after LPRINT.
     l.cursorOwner = hwnd;
-    if (const OutputWindow* w = l.windows.current()) setCursor(w->cursor);
+    if (const OutputWindow* w = l.windows.find(hwnd); w && !w->isPrinterPage()) setCursor(w->cursor);
     return;
   }
   uint16_t id = IDC_ARROW;

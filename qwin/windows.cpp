@@ -5,7 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "qwin/dialogs.h"
+#include "qwin/file_dialog.h"
 #include "qwin/library.h"
+#include "qwin/menus.h"
+#include "qwin/procedures.h"
 
 namespace qwin {
 
@@ -114,6 +118,10 @@ bool splitDevice(const std::string& entry, std::string* device, std::string* dri
 }  // namespace
 
 void resetLibrary() {
+  resetDialogs();
+  resetMenus();
+  resetFileDialog();
+  resetProcedures();
   Library& l = lib();
   for (int i = 0; i < kSlotCount; ++i) l.windows.slot(i).list.clear();
   l.windows.reset();

@@ -69,8 +69,8 @@ void dropValue(MachineState& m, uint8_t t) {
 StandardLibrary::StandardLibrary(RuntimeHost& host, const QwinExports& qwin)
     : state_(std::make_unique<RuntimeState>(host, qwin)) {
   for (auto group : {printProcedures(), fileProcedures(), stringProcedures(), systemProcedures(),
-                     windowProcedures(), dialogProcedures(), databaseProcedures(),
-                     serialProcedures(), ddeProcedures()}) {
+                     windowProcedures(), dialogProcedures(), libraryCallProcedures(),
+                     databaseProcedures(), serialProcedures(), ddeProcedures()}) {
     for (const ProcedureEntry& e : group) {
       if (procedures_[e.number]) {  // a number in two tables is a build mistake
         std::fprintf(stderr, "corvane: procedure %u has two handlers\n", e.number);
@@ -117,6 +117,7 @@ void StandardLibrary::runStarting(MachineState& m) {
   state_->database.closeAll();
   state_->usingFormat.clear();
   state_->recordNumber = 0;
+  state_->farPointers.clear();
 }
 
 void StandardLibrary::runEnded(MachineState&) {

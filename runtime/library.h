@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "runtime/host.h"
 #include "runtime/qwin_exports.h"
@@ -46,5 +48,12 @@ class StandardLibrary final : public RuntimeLibrary {
   std::array<Procedure, 256> procedures_{};
   std::array<Function, 256> functions_{};
 };
+
+// The keyboard INPUT's dialog on a display (QINPUT, owned by `owner`):
+// *text is shown and, when the dialog is answered, replaced by the answer;
+// false when it was not answered (the run was abandoned, the dialog ended
+// by the system, or no dialog block was free).
+bool inputDialog(const QwinExports& qwin, uint16_t owner, MachineState& m, std::string_view prompt,
+                 std::string* text, int maxLength);
 
 }  // namespace corvane::runtime

@@ -116,6 +116,7 @@ namespace corvane {
                                                                        pushes the Long result
   135/v      ELLIPSE          h radius, v radius, start, end [, target]
   137/0      (library call)   leaves the top word w, replaces it by the far address of data word w
+                              (t 6: w is a string, the far address of its text)
   137/1                       the same for the array whose handle is at word w
   138/0      OPENCOMM         settings (str)
   139/0      CLOSECOMM        -
@@ -190,6 +191,12 @@ namespace corvane {
   * DIALOG 111/27 runs the dialog; the JMP after it goes to the end of the
     subroutine (past its event handlers). 111/28 is followed by STOP: the
     dialog handler's run ends there.
+
+  * LIBRARY CALLS (134, 137): the two words of a far address are a token,
+    never a machine address: 137 remembers what they name and where on the
+    stack they lie, and 134 hands each such pair among its argument words
+    to the function as a checked reference to that memory
+    (runtime/library_calls.cpp, docs/system-functions.md).
 
   * The result register protocol: the REG is unchained, so the interpreter
     passes a statement boundary between it and the PRO (see vm/pcode.h).

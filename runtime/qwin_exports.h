@@ -51,7 +51,18 @@ namespace corvane::runtime {
   X(programWindow, QGETPROGWINDOW, QwinFindWindowFn)  \
   X(background, QBACKGROUND, QwinBackgroundFn)        \
   X(windowTitle, QWINDOWTITLE, QwinPrintFn)           \
-  X(setSystemFont, QSETSYSTEMFONT, QwinSetSystemFontFn)
+  X(setSystemFont, QSETSYSTEMFONT, QwinSetSystemFontFn) \
+  X(makeDialog, QMAKEDIALOG, QwinMakeDialogFn)        \
+  X(killDialog, KILLDIALOG, QwinKillDialogFn)         \
+  X(setDlgItem, QSETDLGITEM, QwinSetDlgItemFn)        \
+  X(getDlgItem, QGETDLGITEM, QwinGetDlgItemFn)        \
+  X(input, QINPUT, QwinInputFn)                       \
+  X(windowMenu, QWINMENU, QwinMenuFn)                 \
+  X(menuItem, QMENUITEM, QwinMenuItemFn)              \
+  X(clipboard, QCLIPBOARD, QwinClipboardFn)           \
+  X(getProcAddress, QGETPROCADRESS, QwinGetProcFn)    \
+  X(callProc, QCALLPROC, QwinCallProcFn)              \
+  X(files, QFILES, QwinFilesFn)
 
 struct QwinExports {
 #define CORVANE_QWIN_MEMBER(member, name, type) type member = nullptr;

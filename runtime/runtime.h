@@ -6,10 +6,12 @@
 // and qwin only through its bound exports.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/database.h"
 #include "runtime/file_table.h"
@@ -40,6 +42,21 @@ enum ErrorValue : uint16_t {
   kDbIntegerClamped = 33,  // DBFIND: a number did not fit its Integer field
 };
 
+// A far pointer of procedure 137: what it names, by the stack word that
+// holds its segment (the offset lies above it), until procedure 134 takes
+// it as an argument.
+struct FarPointer {
+  enum class Kind : uint8_t {
+    Variable,  // value: the variable's data word index
+    Array,     // value: the array block's handle
+    Text,      // value: the string reference
+  };
+  uint16_t stackWord = 0;
+  uint16_t segment = 0;  // the segment word's value, to tell a stale entry
+  Kind kind = Kind::Variable;
+  uint16_t value = 0;
+};
+
 // Everything the procedures keep between calls.
 struct RuntimeState {
   RuntimeState(RuntimeHost& h, const QwinExports& q) : host(h), qwin(q) {}
@@ -55,6 +72,11 @@ struct RuntimeState {
   int16_t recordNumber = 0;
   // The database channels and their engine.
   DatabaseState database;
+  // DLGITEM's item text: it keeps the text of the last read.
+  std::array<char, 256> itemText{};
+  // The far pointers procedure 137 made for the library calls that follow
+  // (library_calls.cpp).
+  std::vector<FarPointer> farPointers;
 };
 
 // One PRO or FUN being carried out.
@@ -104,13 +126,15 @@ std::span<const FunctionEntry> stringFunctions();      // strings.cpp
 std::span<const FunctionEntry> numericFunctions();     // functions.cpp
 std::span<const ProcedureEntry> systemProcedures();    // system.cpp: files by name, EXEC, ...
 std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: window and graphics, END
-std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: MESSAGEBOX; dialogs later
+std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: menus, boxes, dialogs, the clipboard
 std::span<const ProcedureEntry> databaseProcedures();  // database.cpp: DBCREATE ... DBDELETE; FORM, DBBROWSE later
 std::span<const ProcedureEntry> serialProcedures();    // serial.cpp (later)
 std::span<const ProcedureEntry> ddeProcedures();       // dde.cpp (later)
 
 // TRACE with values (132/0): the trace display (dialogs.cpp).
 uint16_t traceDisplay(Call& c);
+// The library calls (134, 137; library_calls.cpp).
+std::span<const ProcedureEntry> libraryCallProcedures();
 
 // Text conversions through qwin's exports (at most 255 characters).
 std::string ansiUpper(const QwinExports& q, std::string_view text);

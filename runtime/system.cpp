@@ -1,5 +1,5 @@
-// Files by name (ERASE, RENAME, GETDIR, CHDIR), EXEC, INTERRUPT, TRACE, the
-// hand-over to the editor and the calls of other libraries' functions.
+// Files by name (ERASE, RENAME, GETDIR, CHDIR), EXEC, INTERRUPT, TRACE and
+// the hand-over to the editor.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -107,39 +107,10 @@ uint16_t trace(Call& c) {
   }
 }
 
-// A call of a declared function of another library: the word count, the
-// words, the name. The functions are found by name later; until then every
-// name is unknown: the box says so and the call gives 0.
-uint16_t callLibrary(Call& c) {
-  int16_t words = c.m.popInteger();
-  for (int16_t i = 0; i < words; ++i) c.m.popWord();
-  std::string name = c.popText();
-  c.m.boxes().show(name, "Function not found!", win::MB_OK);
-  c.m.pushLong(0);
-  return 0;
-}
-
-// The address of a variable (variant 0) or of an array's elements
-// (variant 1) for a library call: two words, offset on top. Without
-// functions to call, the words only stand for the variable: its word index
-// (variant 0) or its array handle (variant 1).
-uint16_t addressOf(Call& c) {
-  uint16_t w = c.m.popWord();
-  if (c.variant() == PV_ADDRESS_OF_ARRAY) {
-    c.m.pushWord(*c.m.wordsAt(Location{0, w}));
-    c.m.pushWord(0);
-  } else {
-    c.m.pushWord(0);
-    c.m.pushWord(w);
-  }
-  return 0;
-}
-
 constexpr ProcedureEntry kTable[] = {
     {PROC_INTERRUPT, interrupt}, {PROC_ERASE, erase},          {PROC_RENAME, renameFile},
     {PROC_EXEC, exec},           {PROC_EDITOR, handOver},      {PROC_TRACE, trace},
-    {PROC_CALL_LIBRARY, callLibrary}, {PROC_ADDRESS_OF, addressOf}, {PROC_GETDIR, getDir},
-    {PROC_CHDIR, chDir},
+    {PROC_GETDIR, getDir},       {PROC_CHDIR, chDir},
 };
 
 }  // namespace

@@ -26,6 +26,9 @@ class UserInterface {
   virtual ~UserInterface() = default;
   // The keyboard INPUT dialog (runtime/host.h, RuntimeHost::input).
   virtual bool input(MachineState& m, std::string_view prompt, std::string* text, int maxLength) = 0;
+  // Whether the input dialog is shown for the user to answer (QINPUT) in
+  // place of input().
+  virtual bool showsInputDialog() const { return false; }
   // Text written into the main output window (Windows-1252).
   virtual void mirror(std::string_view text) = 0;
   // The program's one way of showing a message box: the window system's
@@ -55,6 +58,8 @@ class Console final : public UserInterface {
   // While it waits for a line, `whileWaiting` runs (messages, signals);
   // an abandoned run leaves the wait at once.
   bool input(MachineState& m, std::string_view prompt, std::string* text, int maxLength) override;
+  // On a display without a script the user answers the input dialog.
+  bool showsInputDialog() const override { return showUnanswered_ && !script_; }
   void mirror(std::string_view text) override;
   PlatformBoxes& boxes() override { return boxes_; }
 

@@ -9,7 +9,6 @@
 #include "platform/system.h"
 #include "platform/user.h"
 #include "runtime/library.h"
-#include "shell/input_dialog.h"
 #include "shell/runtime_folder.h"
 #include "shell/signals.h"
 
@@ -17,10 +16,6 @@ namespace corvane::shell {
 
 using namespace corvane::win;
 using qedit::DevelopmentWindow;
-
-bool DevelopmentInterface::input(MachineState& m, std::string_view prompt, std::string* text, int maxLength) {
-  return runInputDialog(owner_, m, prompt, text, maxLength);
-}
 
 DevelopmentSession::DevelopmentSession(const runtime::QwinExports& qwin) : shell_(qwin, editor_, ui_) {
   DevelopmentWindow& w = window();
@@ -43,7 +38,6 @@ DevelopmentSession::~DevelopmentSession() {
 Shell::Started DevelopmentSession::start(const std::string& file) {
   const Shell::Started started = shell_.start(file, SW_SHOWNORMAL);
   if (started != Shell::Started::Running) return started;
-  ui_.setOwner(shell_.mainWindow());
   placeBesideOutput();
   return started;
 }
@@ -55,9 +49,7 @@ void DevelopmentSession::post(uint16_t command) {
   if (main && isWindow(main)) postMessage(main, command, 0, 0);
 }
 
-void DevelopmentSession::stop() {
-  if (shell_.running()) shell_.machine().stopRuns();
-}
+void DevelopmentSession::stop() { shell_.stopRuns(); }
 
 // The trace's wait for the user: the program's messages go on as in any
 // modal loop of the window system, and Qt's events (the answer) come in

@@ -12,8 +12,7 @@
 // window when runs start and end (the run indicator, Stop); Stop ends every
 // run through the machine's stop state; a trace waits for Step or Continue
 // in the platform's own wait, so the program's timers, windows and events
-// go on meanwhile. INPUT asks in a dialog over the output window, message
-// boxes are shown.
+// go on meanwhile.
 #pragma once
 
 #include <functional>
@@ -29,22 +28,22 @@
 
 namespace corvane::shell {
 
-// The running program's dialogs when the development window is there.
+// The running program's dialogs when the development window is there:
+// INPUT asks in its dialog over the output window, message boxes are shown.
 class DevelopmentInterface final : public UserInterface {
  public:
-  bool input(MachineState& m, std::string_view prompt, std::string* text, int maxLength) override;
+  bool input(MachineState&, std::string_view, std::string*, int) override { return false; }
+  bool showsInputDialog() const override { return true; }
   void mirror(std::string_view text) override {
     if (onPrint) onPrint(text);
   }
   PlatformBoxes& boxes() override { return boxes_; }
-  void setOwner(win::Hwnd owner) { owner_ = owner; }
 
   // Text PRINT writes into the output window (for those who want it).
   std::function<void(std::string_view)> onPrint;
 
  private:
   PlatformBoxes boxes_;
-  win::Hwnd owner_ = 0;
 };
 
 class DevelopmentSession {

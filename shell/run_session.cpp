@@ -10,6 +10,7 @@
 #include "runtime/qwin_exports.h"
 #include "shell/console.h"
 #include "shell/diagnostics.h"
+#include "shell/dialog_driver.h"
 #include "shell/editor.h"
 #include "shell/runtime_folder.h"
 #include "shell/script.h"
@@ -98,6 +99,10 @@ int runProgram(const RunOptions& o, std::ostream& out, std::ostream& err) {
       driver.attach();
       driver.onExhausted = [&] { shell.endWithoutClose(); };
     }
+    // The script's dialog actions; without a script and without a display
+    // nobody else would answer a dialog.
+    DialogDriver dialogs(scripted ? &script : nullptr, err);
+    if (scripted || !onDisplay) dialogs.start();
     if (!o.screenshot.empty()) {
       shell.hooks.closing = [&] {
         win::updateWindow(shell.mainWindow());  // what is still to be painted

@@ -107,6 +107,19 @@ void commandId(ScriptAction& a, std::string* problem) {
   if (!number(a.argument, 0, 65535, &a.number)) *problem = "menu takes a command id from 0 to 65535";
 }
 
+// dialog ID, check ID: an item of the open dialog.
+void itemId(ScriptAction& a, std::string* problem) {
+  const auto w = words(a.argument);
+  if (w.size() != 1 || !number(w[0], 0, 65535, &a.number)) *problem = a.word + " takes an item id from 0 to 65535";
+}
+
+// edit ID TEXT, select ID TEXT: an item and the text after one blank.
+void itemAndText(ScriptAction& a, std::string* problem) {
+  const std::string_view s = a.argument;
+  const size_t blank = s.find(' ');
+  if (!number(s.substr(0, blank), 0, 65535, &a.number)) *problem = a.word + " takes an item id and a text";
+}
+
 void nothing(ScriptAction& a, std::string* problem) {
   if (!words(a.argument).empty()) *problem = a.word + " takes no argument";
 }
@@ -130,6 +143,10 @@ constexpr ActionSpec kActions[] = {
     {"close", ActionKind::Window, nothing},        // the close command of the system menu
     {"screenshot", ActionKind::Window, fileName},  // screenshot FILE.png: the client area now
     {"wait", ActionKind::Window, milliseconds},    // wait MS: the time passes, timers fire
+    {"dialog", ActionKind::Dialog, itemId},        // dialog ID: presses item ID of the open dialog
+    {"edit", ActionKind::Dialog, itemAndText},     // edit ID TEXT: types TEXT into edit field ID
+    {"check", ActionKind::Dialog, itemId},         // check ID: toggles check box ID
+    {"select", ActionKind::Dialog, itemAndText},   // select ID TEXT: chooses entry TEXT of a list
 };
 
 }  // namespace

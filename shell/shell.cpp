@@ -214,7 +214,9 @@ bool Shell::run() {
     return false;
   }
   MachineState& m = *machine_;
-  // The dialog statements close an open program dialog here (KILLDIALOG).
+  // Dialogs of the last run, open or only begun, go, and its timer stops.
+  qwin_.killDialog();
+  qwin_.setTimer(mainWindow_, 0);
   m.mouseButton = 0;
   m.mousePosition = 0;
   m.eventParameter = 0;
@@ -242,7 +244,7 @@ bool Shell::run() {
 void Shell::quit() {
   if (running()) {
     quitPending_ = true;
-    machine_->stopRuns();
+    stopRuns();
     return;
   }
   quitting_ = true;
@@ -292,10 +294,20 @@ LResult Shell::command(uint16_t number) {
   }
 }
 
-// The places where other statement groups join in. Removing the program's
-// menu bar (QWINMENU with "" and then "#") comes with the menu statements;
-// closing the serial port with the serial statements.
-void Shell::removeProgramMenu() {}
+// Every run ends at once; the dialogs they wait in end with them.
+void Shell::stopRuns() {
+  if (!running()) return;
+  machine_->stopRuns();
+  qwin_.killDialog();
+}
+
+// The places where other statement groups join in: the program's menu bar
+// goes and the bar shows empty; closing the serial port comes with the
+// serial statements.
+void Shell::removeProgramMenu() {
+  qwin_.windowMenu(mainWindow_, "");
+  qwin_.windowMenu(mainWindow_, "#");
+}
 void Shell::closeChannels() {
   if (library_) library_->closeDatabases();
 }
@@ -319,6 +331,7 @@ bool Shell::running() const { return machine_ && machine_->runDepth() > 0; }
 bool Shell::windowExists() const { return isWindow(mainWindow_); }
 
 bool Shell::input(MachineState& m, std::string_view prompt, std::string* text, int maxLength) {
+  if (ui_.showsInputDialog()) return runtime::inputDialog(qwin_, mainWindow_, m, prompt, text, maxLength);
   return ui_.input(m, prompt, text, maxLength);
 }
 
@@ -380,7 +393,7 @@ bool Shell::closeEvent(LParam parameter) {
   if (quitting_) return true;
   if (commandLineRun_) {
     // Closing ends a command-line program, also while a run executes.
-    if (running()) machine_->stopRuns();
+    if (running()) stopRuns();
     return true;
   }
   qwin_.showWindow(mainWindow_, SW_MINIMIZE);
@@ -395,7 +408,10 @@ LResult Shell::menuCommand(uint16_t id, LParam parameter) {
   if (!machine_) return 1;
   machine_->lastEventCode = static_cast<int16_t>(id);
   const auto code = static_cast<int16_t>((routing_.currentDialog + 200) * 100 + id);
-  if (!dispatch(code, static_cast<int32_t>(parameter))) return 1;
+  const bool ran = dispatch(code, static_cast<int32_t>(parameter));
+  // An abandoned run does not wait in its dialog.
+  if (machine_->abandoned()) return 0;
+  if (!ran) return 1;
   return routing_.dialogEnded ? 0 : 1;
 }
 

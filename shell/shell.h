@@ -136,6 +136,9 @@ class Shell final : public runtime::RuntimeHost {
   // The quit path without the close event, for `corvane run` ending on its
   // own (the script done, the time limit).
   void endWithoutClose();
+  // Ends every run at once, with the dialogs they wait in (the editor's
+  // Stop; a quit does the same first). Nothing when no run executes.
+  void stopRuns();
   // The message loop until the quit message; returns its code.
   int messageLoop();
 

@@ -4,7 +4,7 @@ namespace corvane {
 namespace {
 
 // The generic kind of each opcode.
-uint8_t genericKind(uint8_t op) {
+uint16_t genericKind(uint8_t op) {
   switch (op) {
     case OP_LOD: return K_LOD;
     case OP_STO: return K_STO;
@@ -39,8 +39,10 @@ bool isOneWordWord(uint8_t t) {  // pushed and stored as the plain word
          t == T_RECTYPEREF;
 }
 
-uint8_t specialisedSto(uint8_t t, uint8_t r) {
+uint16_t specialisedSto(uint8_t t, uint8_t r) {
   if (r == R_ARRAY && isOneWordWord(t)) return K_STO1_A;
+  if (r == R_ARRAY && (t == T_LONG || t == T_REAL)) return K_STO2_A;
+  if (r == R_ARRAY && t == T_DOUBLE) return K_STO4_A;
   bool local = r == R_LOCAL;
   if (r != 0 && !local) return K_STO;
   if (t == T_ADDRESS || (t == T_REFERENCE && local)) return local ? K_STO_IDX_L : K_STO_IDX;
@@ -52,10 +54,13 @@ uint8_t specialisedSto(uint8_t t, uint8_t r) {
   }
 }
 
-uint8_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
+uint16_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
   if (r == R_ARRAY && typeWords(t) == 1 && t != T_STRING && t != T_FIXEDSTRING) return K_LOD1_A;
+  if (r == R_ARRAY && (t == T_LONG || t == T_REAL)) return K_LOD2_A;
+  if (r == R_ARRAY && t == T_DOUBLE) return K_LOD4_A;
   bool local = r == R_LOCAL;
   if (r != 0 && !local) return K_LOD;
+  if (t == T_STRING && (local || operand >= DataArea::kFirstVariable)) return K_LOD_STR;
   if (t == T_STRING || t == T_FIXEDSTRING || t == T_RESERVED5) return K_LOD;
   if (!local && operand < DataArea::kFirstVariable) {  // scratch words keep their own book
     return typeWords(t) == 1 ? K_LOD1_S : K_LOD;
@@ -68,22 +73,22 @@ uint8_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
   }
 }
 
-uint8_t specialisedArith(uint8_t op, uint8_t t) {
+uint16_t specialisedArith(uint8_t op, uint8_t t) {
   if (t < T_INTEGER || t > T_DOUBLE) return K_ARITH;
-  return static_cast<uint8_t>(K_ADD_I + 4 * (t - T_INTEGER) + (op - OP_ADD));
+  return static_cast<uint16_t>(K_ADD_I + 4 * (t - T_INTEGER) + (op - OP_ADD));
 }
 
-uint8_t specialisedCompare(uint8_t op, uint8_t t) {
-  if (t == T_INTEGER) return static_cast<uint8_t>(K_EQL_I + (op - OP_EQL));
-  if (t == T_LONG) return static_cast<uint8_t>(K_EQL_L + (op - OP_EQL));
-  if (t == T_REAL) return static_cast<uint8_t>(K_EQL_R + (op - OP_EQL));
-  if (t == T_DOUBLE) return static_cast<uint8_t>(K_EQL_D + (op - OP_EQL));
+uint16_t specialisedCompare(uint8_t op, uint8_t t) {
+  if (t == T_INTEGER) return static_cast<uint16_t>(K_EQL_I + (op - OP_EQL));
+  if (t == T_LONG) return static_cast<uint16_t>(K_EQL_L + (op - OP_EQL));
+  if (t == T_REAL) return static_cast<uint16_t>(K_EQL_R + (op - OP_EQL));
+  if (t == T_DOUBLE) return static_cast<uint16_t>(K_EQL_D + (op - OP_EQL));
   return K_CMP;
 }
 
-uint8_t specialisedConversion(uint8_t op, uint8_t t, uint8_t r) {
+uint16_t specialisedConversion(uint8_t op, uint8_t t, uint8_t r) {
   if (r & R_INDIRECT) return K_CONV;  // converts the value under the top
-  static constexpr uint8_t kTable[4][5] = {
+  static constexpr uint16_t kTable[4][5] = {
       // to:  -   Integer  Long     Real     Double
       {K_CONV, K_CONV, K_ITO_L, K_ITO_R, K_ITO_D},  // from Integer
       {K_CONV, K_LTO_I, K_CONV, K_LTO_R, K_LTO_D},  // from Long
@@ -95,7 +100,7 @@ uint8_t specialisedConversion(uint8_t op, uint8_t t, uint8_t r) {
 }
 
 // Words a plain push (global or local) moves; 0 for any other kind.
-int plainPushWords(uint8_t kind) {
+int plainPushWords(uint16_t kind) {
   switch (kind) {
     case K_STO1: case K_STO1_L: return 1;
     case K_STO2: case K_STO2_L: return 2;
@@ -106,7 +111,7 @@ int plainPushWords(uint8_t kind) {
 
 // Position of an operator among the fused kinds (the order of the P2 and P1
 // rows in decode.h), and the words of its operands; -1 when it does not fuse.
-int fusedIndex(uint8_t kind, int* words) {
+int fusedIndex(uint16_t kind, int* words) {
   int i = -1;
   if (kind >= K_ADD_I && kind <= K_DIV_I) i = kind - K_ADD_I;
   else if (kind == K_AND) i = 4;
@@ -123,8 +128,220 @@ int fusedIndex(uint8_t kind, int* words) {
 }
 static_assert(K_P2_GEQ_D - K_P2_ADD_I == 41 && K_P1_GEQ_D - K_P1_ADD_I == 41);
 
+// The plain store kind of a plain push kind (K_STO1 -> K_LOD1 ...).
+uint16_t matchingLod(uint16_t pushKind) {
+  switch (pushKind) {
+    case K_STO1: return K_LOD1;
+    case K_STO1_L: return K_LOD1_L;
+    case K_STO2: return K_LOD2;
+    case K_STO2_L: return K_LOD2_L;
+    case K_STO4: return K_LOD4;
+    case K_STO4_L: return K_LOD4_L;
+    default: return K_END;
+  }
+}
+
+// FOR's NEXT as the compiler lays it out, every instruction a statement:
+// STO v, STO step, ADD|SUB, LOD v, STO v, STO limit, GTR|LSS, JZ, all of the
+// loop's type and with plain or local addressing.
+bool fuseNext(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  if (i + 8 > size) return false;
+  const DecodedOp* o = &ops[i];
+  for (int k = 0; k < 8; ++k) {
+    if (o[k].chained()) return false;
+  }
+  uint8_t t = o[0].type();
+  int words = plainPushWords(o[0].kind);
+  if (words == 0 || (t != T_INTEGER && t != T_LONG && t != T_REAL && t != T_DOUBLE)) return false;
+  if (plainPushWords(o[1].kind) != words || o[1].type() != t ||
+      o[5].type() != t || plainPushWords(o[5].kind) != words) {
+    return false;
+  }
+  if (o[3].kind != matchingLod(o[0].kind) || o[3].operand != o[0].operand || o[3].type() != t ||
+      o[4].kind != o[0].kind || o[4].operand != o[0].operand || o[4].type() != t) {
+    return false;
+  }
+  if (o[2].opcode() != OP_ADD && o[2].opcode() != OP_SUB) return false;
+  bool up = o[2].opcode() == OP_ADD;
+  if (o[2].type() != t || o[6].type() != t || o[6].opcode() != (up ? OP_GTR : OP_LSS) ||
+      o[7].kind != K_JZ) {
+    return false;
+  }
+  int row = t == T_INTEGER ? 0 : t == T_LONG ? 1 : t == T_REAL ? 2 : 3;
+  ops[i].kind = static_cast<uint16_t>(K_NEXT_I_UP + 2 * row + (up ? 0 : 1));
+  return true;
+}
+static_assert(K_NEXT_D_DOWN - K_NEXT_I_UP == 7);
+
+// Position of an arithmetic operator among the assignment kinds (the order
+// of the P2S and P1S rows in decode.h) and the words of its operands; -1
+// when it has none.
+int assignIndex(uint16_t kind, int* words) {
+  int i = -1;
+  if (kind >= K_ADD_I && kind <= K_DIV_I) i = kind - K_ADD_I;
+  else if (kind == K_AND) i = 4;
+  else if (kind == K_OR) i = 5;
+  else if (kind >= K_ADD_L && kind <= K_DIV_L) i = 6 + (kind - K_ADD_L);
+  else if (kind >= K_ADD_R && kind <= K_DIV_R) i = 10 + (kind - K_ADD_R);
+  else if (kind >= K_ADD_D && kind <= K_DIV_D) i = 14 + (kind - K_ADD_D);
+  *words = i < 0 ? 0 : i < 6 ? 1 : i < 14 ? 2 : 4;
+  return i;
+}
+static_assert(K_P2S_DIV_D - K_P2S_ADD_I == 17 && K_P1S_DIV_D - K_P1S_ADD_I == 17);
+static_assert(K_P3S_DIVDIV_D - K_P3S_ADDADD_I == 63);
+static_assert(K_P2CS_DIV_D - K_P2CS_ADD_L == 11 && K_P1CS_DIV_D - K_P1CS_ADD_L == 11);
+
+// A plain store (global variable or local) of `words` words.
+bool isPlainStore(const DecodedOp& op, int words) {
+  switch (op.kind) {
+    case K_LOD1: case K_LOD1_L: return words == 1;
+    case K_LOD2: case K_LOD2_L: return words == 2;
+    case K_LOD4: case K_LOD4_L: return words == 4;
+    default: return false;
+  }
+}
+
+// The conversion of an Integer into the type of an assignment operator
+// (Long, Real, Double: index 6 and up), or K_END.
+uint16_t integerConversionFor(int assign) {
+  return assign < 6 ? K_END : assign < 10 ? K_ITO_L : assign < 14 ? K_ITO_R : K_ITO_D;
+}
+
+// Assignments of one operator: push a, push b, op, store (P2S) and with an
+// Integer b converted first (P2CS); push b, op, store with the left operand
+// already pushed (P1S, P1CS). All but the store chained.
+bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  int words = plainPushWords(o[0].kind);
+  if (words == 0 || i + 3 >= size) return false;
+  auto chainedTo = [&](int k) {
+    for (int j = 0; j < k; ++j) {
+      if (!o[j].chained()) return false;
+    }
+    return true;
+  };
+  int opWords = 0;
+  // push a, push b, op1, push c, op2, store: one type, no AND or OR
+  if (i + 5 < size && chainedTo(5) && plainPushWords(o[1].kind) == words &&
+      plainPushWords(o[3].kind) == words && isPlainStore(o[5], words)) {
+    int words2 = 0;
+    int k1 = assignIndex(o[2].kind, &opWords), k2 = assignIndex(o[4].kind, &words2);
+    auto row = [](int k) { return k < 6 ? 0 : (k - 2) / 4; };  // I, L, R, D
+    auto column = [](int k) { return k < 6 ? k : (k - 2) % 4; };  // ADD, SUB, MUL, DIV
+    if (k1 >= 0 && k2 >= 0 && opWords == words && words2 == words && row(k1) == row(k2) &&
+        column(k1) < 4 && column(k2) < 4) {
+      ops[i].kind = static_cast<uint16_t>(K_P3S_ADDADD_I + 16 * row(k1) + 4 * column(k1) + column(k2));
+      return true;
+    }
+  }
+  // push b, op, store
+  int k = assignIndex(o[1].kind, &opWords);
+  if (k >= 0 && opWords == words && chainedTo(2) && isPlainStore(o[2], words)) {
+    ops[i].kind = static_cast<uint16_t>(K_P1S_ADD_I + k);
+    return true;
+  }
+  // push Integer b, convert, op, store
+  if (words == 1 && i + 4 < size) {
+    k = assignIndex(o[2].kind, &opWords);
+    if (k >= 6 && o[1].kind == integerConversionFor(k) && chainedTo(3) &&
+        isPlainStore(o[3], opWords)) {
+      ops[i].kind = static_cast<uint16_t>(K_P1CS_ADD_L + (k - 6));
+      return true;
+    }
+  }
+  // push a, push b, op, store
+  k = assignIndex(o[2].kind, &opWords);
+  if (k >= 0 && opWords == words && plainPushWords(o[1].kind) == words && chainedTo(3) &&
+      isPlainStore(o[3], words)) {
+    ops[i].kind = static_cast<uint16_t>(K_P2S_ADD_I + k);
+    return true;
+  }
+  // push a, push Integer b, convert, op, store
+  if (i + 4 < size && plainPushWords(o[1].kind) == 1 && o[1].type() == T_INTEGER) {
+    k = assignIndex(o[3].kind, &opWords);
+    if (k >= 6 && opWords == words && o[2].kind == integerConversionFor(k) && chainedTo(4) &&
+        isPlainStore(o[4], words)) {
+      ops[i].kind = static_cast<uint16_t>(K_P2CS_ADD_L + (k - 6));
+      return true;
+    }
+  }
+  return false;
+}
+
+// Words of an array element push or store kind; 0 for any other kind.
+int elementWords(uint16_t kind, bool store) {
+  switch (kind) {
+    case K_STO1_A: return store ? 0 : 1;
+    case K_STO2_A: return store ? 0 : 2;
+    case K_STO4_A: return store ? 0 : 4;
+    case K_LOD1_A: return store ? 1 : 0;
+    case K_LOD2_A: return store ? 2 : 0;
+    case K_LOD4_A: return store ? 4 : 0;
+    default: return 0;
+  }
+}
+
+// Array elements: push a subscript, ARR, push the element (an element read);
+// push b, op, store into the element whose offset lies under the operands.
+bool fuseElement(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  int words = plainPushWords(o[0].kind);
+  if (words == 0 || i + 2 >= size || !o[0].chained() || !o[1].chained()) return false;
+  if (words == 1 && o[1].kind == K_ARR1) {
+    int element = elementWords(o[2].kind, false);
+    if (element == 0) return false;
+    ops[i].kind = static_cast<uint16_t>(element == 1 ? K_P1_ELEM1 : element == 2 ? K_P1_ELEM2 : K_P1_ELEM4);
+    return true;
+  }
+  int opWords = 0;
+  int k = assignIndex(o[1].kind, &opWords);
+  if (k < 0 || opWords != words || elementWords(o[2].kind, true) != words) return false;
+  ops[i].kind = static_cast<uint16_t>(K_P1SA_ADD_I + k);
+  return true;
+}
+static_assert(K_P1SA_DIV_D - K_P1SA_ADD_I == 17);
+
+// A(s) = A(s) op b of a one-dimensional array, as the compiler lays it out:
+// STO s, ARR d, STO s, ARR d, STO A (element), STO b, op, LOD A, all but the
+// last chained, or the first ARR too (the compiler ends a statement after
+// the target's subscript).
+bool fuseElementUpdate(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  if (i + 8 > size) return false;
+  const DecodedOp* o = &ops[i];
+  for (int k = 0; k < 7; ++k) {
+    if (!o[k].chained() && k != 1) return false;
+  }
+  if (plainPushWords(o[0].kind) != 1 || o[2].kind != o[0].kind || o[2].operand != o[0].operand ||
+      o[1].kind != K_ARR1 || o[3].kind != K_ARR1 || o[3].operand != o[1].operand) {
+    return false;
+  }
+  int words = elementWords(o[4].kind, false);
+  int opWords = 0;
+  int k = assignIndex(o[6].kind, &opWords);
+  if (words == 0 || k < 0 || opWords != words || plainPushWords(o[5].kind) != words ||
+      elementWords(o[7].kind, true) != words || o[7].operand != o[4].operand) {
+    return false;
+  }
+  ops[i].kind = static_cast<uint16_t>(K_AU_ADD_I + k);
+  return true;
+}
+static_assert(K_AU_DIV_D - K_AU_ADD_I == 17);
+
 // Fuses the chained pushes at i with the operator after them.
 void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  if (ops[i].kind == K_FUN && ops[i].chained() && i + 1 < size && ops[i + 1].operand == 0 &&
+      ops[i + 1].flags() == 0) {
+    switch (plainPushWords(ops[i + 1].kind)) {
+      case 1: ops[i].kind = K_FUN_PUSH1; return;
+      case 2: ops[i].kind = K_FUN_PUSH2; return;
+      case 4: ops[i].kind = K_FUN_PUSH4; return;
+      default: return;
+    }
+  }
+  if (fuseNext(ops, i, size)) return;
+  if (fuseAssignment(ops, i, size)) return;
+  if (fuseElementUpdate(ops, i, size)) return;
+  if (fuseElement(ops, i, size)) return;
   DecodedOp& first = ops[i];
   int words = plainPushWords(first.kind);
   if (words == 0 || !first.chained() || i + 1 >= size) return;
@@ -134,21 +351,21 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     const DecodedOp& third = ops[i + 2];
     if (third.chained() && i + 3 < size && ops[i + 3].kind == K_JZ) {
       static constexpr struct {
-        uint8_t first;
+        uint16_t first;
         int words;
-        uint8_t fused;
+        uint16_t fused;
       } kCompares[] = {{K_EQL_I, 1, K_P2J_EQL_I}, {K_EQL_L, 2, K_P2J_EQL_L},
                        {K_EQL_R, 2, K_P2J_EQL_R}, {K_EQL_D, 4, K_P2J_EQL_D}};
       for (const auto& c : kCompares) {
         if (third.kind >= c.first && third.kind < c.first + 6 && words == c.words) {
-          first.kind = static_cast<uint8_t>(c.fused + (third.kind - c.first));
+          first.kind = static_cast<uint16_t>(c.fused + (third.kind - c.first));
           return;
         }
       }
     }
     int k = fusedIndex(third.kind, &opWords);
     if (k >= 0 && opWords == words) {
-      first.kind = static_cast<uint8_t>(K_P2_ADD_I + k);
+      first.kind = static_cast<uint16_t>(K_P2_ADD_I + k);
       return;
     }
   }
@@ -156,18 +373,22 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     first.kind = K_P1_ARR1;
     return;
   }
+  if (words == 1 && second.kind == K_CAT) {
+    first.kind = second.chained() && i + 2 < size && ops[i + 2].kind == K_LOD_STR ? K_P1_CAT_STR : K_P1_CAT;
+    return;
+  }
   int k = fusedIndex(second.kind, &opWords);
-  if (k >= 0 && opWords == words) first.kind = static_cast<uint8_t>(K_P1_ADD_I + k);
+  if (k >= 0 && opWords == words) first.kind = static_cast<uint16_t>(K_P1_ADD_I + k);
 }
 
 }  // namespace
 
-DecodedOp DecodedCode::decode(PcodeInstruction ins, uint16_t nextOperand, bool specialise) {
+DecodedOp DecodedCode::decode(PcodeInstruction ins, bool specialise) {
   DecodedOp d;
   d.code = ins.code;
   d.typeFlags = ins.typeFlags;
   d.operand = ins.operand();
-  d.next = nextOperand;
+  d.localMask = static_cast<int8_t>((ins.flags() & R_LOCAL) ? -1 : 0);
   uint8_t op = ins.opcode();
   uint8_t t = ins.type();
   uint8_t r = ins.flags();
@@ -208,10 +429,9 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, uint16_t nextOperand, bool s
 
 void DecodedCode::rebuild(const CodeArea& code, bool specialise) {
   size_ = code.size();
-  ops_.assign(size_ + 2u, DecodedOp{});
+  ops_.assign(kOpsEnd + 1, DecodedOp{});
   for (uint32_t i = 0; i < size_; ++i) {
-    uint16_t next = i + 1 < size_ ? code[i + 1].operand() : 0;
-    ops_[i] = decode(code[i], next, specialise);
+    ops_[i] = decode(code[i], specialise);
   }
   if (specialise) {
     for (uint32_t i = 0; i < size_; ++i) fuse(ops_, i, size_);

@@ -11,11 +11,28 @@
 //
 // Because the numbering is one to one, jumps, return numbers, PAR skipping
 // and REG's look at the instruction before it work on decoded ops as they do
-// on instructions. Fused kinds run a chained sequence (push, push, operator;
-// push, operator; push, push, comparison, JZ; push, ARR) as one handler at
-// the sequence's first instruction; the instructions after it keep their own
-// ops, so a jump into the middle of the sequence still behaves, and the
-// statement end after the sequence's last instruction happens as usual.
+// on instructions. Fused kinds run a sequence of instructions in the shapes
+// the compiler lays out (push, push, operator; an assignment of one or two
+// operators; a comparison and its JZ; an array element read, store or
+// update; FOR's NEXT; FUN and the push of its result) as one handler at the
+// sequence's first instruction, always a push or the FUN. The instructions
+// after it keep their own ops, so a jump into the middle of the sequence
+// still behaves, and the statement end after the sequence's last
+// instruction happens as usual. A fused op
+//   * does all of its instructions or none: without room on the stack, on a
+//     floating-point error, a subscript out of range or anything else out of
+//     the ordinary it hands over to the instructions one by one, from the
+//     first, so that every error comes from its own instruction and leaves
+//     the state that instruction leaves;
+//   * spans statement ends inside it (NEXT's eight statements, the target
+//     subscript of an element update) only when none of them would run the
+//     message check or keep scratch-word temporaries; their countdown ticks
+//     all at once;
+//   * keeps its intermediate values in registers, not in the stack words
+//     below the stack pointer, which hold no value once popped (compiled code
+//     never reads them); it reads its operands where the instructions would;
+//   * writes no temporary whose text nothing reads (a concatenation stored
+//     into a variable goes straight to the string space).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +59,7 @@ namespace corvane {
   X(K_STO_IDX) X(K_STO_IDX_L) /* push the index itself (Address; local Reference) */ \
   X(K_LOD1) X(K_LOD1_L) X(K_LOD2) X(K_LOD2_L) X(K_LOD4) X(K_LOD4_L)              \
   X(K_LOD1_S)                 /* one word into a scratch word 0..3 */            \
+  X(K_LOD_STR)                /* a string into a variable, plain or local */    \
   X(K_ADD_I) X(K_SUB_I) X(K_MUL_I) X(K_DIV_I)                                    \
   X(K_ADD_L) X(K_SUB_L) X(K_MUL_L) X(K_DIV_L)                                    \
   X(K_ADD_R) X(K_SUB_R) X(K_MUL_R) X(K_DIV_R)                                    \
@@ -58,6 +76,8 @@ namespace corvane {
   X(K_ARR1)                                                                       \
   /* one word of an array element (arraycode flag only) */                        \
   X(K_STO1_A) X(K_LOD1_A)                                                         \
+  /* two and four words of a numeric array element (arraycode flag only) */       \
+  X(K_STO2_A) X(K_STO4_A) X(K_LOD2_A) X(K_LOD4_A)                                 \
   /* Fused: push a, push b, operator (P2) and push b, operator (P1), the */       \
   /* pushes plain or local. At the first instruction; the others keep theirs. */  \
   X(K_P2_ADD_I) X(K_P2_SUB_I) X(K_P2_MUL_I) X(K_P2_DIV_I) X(K_P2_AND_I)         \
@@ -85,15 +105,72 @@ namespace corvane {
   X(K_P2J_LEQ_R) X(K_P2J_GTR_R) X(K_P2J_GEQ_R) X(K_P2J_EQL_D) X(K_P2J_NEQ_D)    \
   X(K_P2J_LSS_D) X(K_P2J_LEQ_D) X(K_P2J_GTR_D) X(K_P2J_GEQ_D)                   \
   /* push a subscript, 1-dimensional ARR */                                     \
-  X(K_P1_ARR1)
+  X(K_P1_ARR1)                                                                  \
+  /* push b, CAT; and the result stored into a string variable */            \
+  X(K_P1_CAT) X(K_P1_CAT_STR)                                                   \
+  /* FUN and the push of its result from word 0 (of 1, 2 or 4 words) */       \
+  X(K_FUN_PUSH1) X(K_FUN_PUSH2) X(K_FUN_PUSH4)                                  \
+  /* Assignments: push a, push b, operator, store (P2S); push b, operator, */  \
+  /* store (P1S); an Integer b converted first (P2CS, P1CS). The stores */      \
+  /* are plain or local. */                                                     \
+  X(K_P2S_ADD_I) X(K_P2S_SUB_I) X(K_P2S_MUL_I) X(K_P2S_DIV_I) X(K_P2S_AND_I)   \
+  X(K_P2S_OR_I) X(K_P2S_ADD_L) X(K_P2S_SUB_L) X(K_P2S_MUL_L) X(K_P2S_DIV_L)    \
+  X(K_P2S_ADD_R) X(K_P2S_SUB_R) X(K_P2S_MUL_R) X(K_P2S_DIV_R)                  \
+  X(K_P2S_ADD_D) X(K_P2S_SUB_D) X(K_P2S_MUL_D) X(K_P2S_DIV_D)                  \
+  X(K_P1S_ADD_I) X(K_P1S_SUB_I) X(K_P1S_MUL_I) X(K_P1S_DIV_I) X(K_P1S_AND_I)   \
+  X(K_P1S_OR_I) X(K_P1S_ADD_L) X(K_P1S_SUB_L) X(K_P1S_MUL_L) X(K_P1S_DIV_L)    \
+  X(K_P1S_ADD_R) X(K_P1S_SUB_R) X(K_P1S_MUL_R) X(K_P1S_DIV_R)                  \
+  X(K_P1S_ADD_D) X(K_P1S_SUB_D) X(K_P1S_MUL_D) X(K_P1S_DIV_D)                  \
+  X(K_P2CS_ADD_L) X(K_P2CS_SUB_L) X(K_P2CS_MUL_L) X(K_P2CS_DIV_L)              \
+  X(K_P2CS_ADD_R) X(K_P2CS_SUB_R) X(K_P2CS_MUL_R) X(K_P2CS_DIV_R)              \
+  X(K_P2CS_ADD_D) X(K_P2CS_SUB_D) X(K_P2CS_MUL_D) X(K_P2CS_DIV_D)              \
+  X(K_P1CS_ADD_L) X(K_P1CS_SUB_L) X(K_P1CS_MUL_L) X(K_P1CS_DIV_L)              \
+  X(K_P1CS_ADD_R) X(K_P1CS_SUB_R) X(K_P1CS_MUL_R) X(K_P1CS_DIV_R)              \
+  X(K_P1CS_ADD_D) X(K_P1CS_SUB_D) X(K_P1CS_MUL_D) X(K_P1CS_DIV_D)              \
+  /* An element read: push a subscript, 1-dimensional ARR, push the element */  \
+  /* of 1, 2 or 4 words. */                                                     \
+  X(K_P1_ELEM1) X(K_P1_ELEM2) X(K_P1_ELEM4)                                     \
+  /* push b, operator, store into an array element (the offset under it) */     \
+  X(K_P1SA_ADD_I) X(K_P1SA_SUB_I) X(K_P1SA_MUL_I) X(K_P1SA_DIV_I)              \
+  X(K_P1SA_AND_I) X(K_P1SA_OR_I) X(K_P1SA_ADD_L) X(K_P1SA_SUB_L)               \
+  X(K_P1SA_MUL_L) X(K_P1SA_DIV_L) X(K_P1SA_ADD_R) X(K_P1SA_SUB_R)              \
+  X(K_P1SA_MUL_R) X(K_P1SA_DIV_R) X(K_P1SA_ADD_D) X(K_P1SA_SUB_D)              \
+  X(K_P1SA_MUL_D) X(K_P1SA_DIV_D)                                               \
+  /* Assignments of two operators: push a, push b, op1, push c, op2, store */  \
+  /* (v = a op1 b op2 c), one type throughout; op1 and op2 in the name. */      \
+  X(K_P3S_ADDADD_I) X(K_P3S_ADDSUB_I) X(K_P3S_ADDMUL_I) X(K_P3S_ADDDIV_I)       \
+  X(K_P3S_SUBADD_I) X(K_P3S_SUBSUB_I) X(K_P3S_SUBMUL_I) X(K_P3S_SUBDIV_I)       \
+  X(K_P3S_MULADD_I) X(K_P3S_MULSUB_I) X(K_P3S_MULMUL_I) X(K_P3S_MULDIV_I)       \
+  X(K_P3S_DIVADD_I) X(K_P3S_DIVSUB_I) X(K_P3S_DIVMUL_I) X(K_P3S_DIVDIV_I)       \
+  X(K_P3S_ADDADD_L) X(K_P3S_ADDSUB_L) X(K_P3S_ADDMUL_L) X(K_P3S_ADDDIV_L)       \
+  X(K_P3S_SUBADD_L) X(K_P3S_SUBSUB_L) X(K_P3S_SUBMUL_L) X(K_P3S_SUBDIV_L)       \
+  X(K_P3S_MULADD_L) X(K_P3S_MULSUB_L) X(K_P3S_MULMUL_L) X(K_P3S_MULDIV_L)       \
+  X(K_P3S_DIVADD_L) X(K_P3S_DIVSUB_L) X(K_P3S_DIVMUL_L) X(K_P3S_DIVDIV_L)       \
+  X(K_P3S_ADDADD_R) X(K_P3S_ADDSUB_R) X(K_P3S_ADDMUL_R) X(K_P3S_ADDDIV_R)       \
+  X(K_P3S_SUBADD_R) X(K_P3S_SUBSUB_R) X(K_P3S_SUBMUL_R) X(K_P3S_SUBDIV_R)       \
+  X(K_P3S_MULADD_R) X(K_P3S_MULSUB_R) X(K_P3S_MULMUL_R) X(K_P3S_MULDIV_R)       \
+  X(K_P3S_DIVADD_R) X(K_P3S_DIVSUB_R) X(K_P3S_DIVMUL_R) X(K_P3S_DIVDIV_R)       \
+  X(K_P3S_ADDADD_D) X(K_P3S_ADDSUB_D) X(K_P3S_ADDMUL_D) X(K_P3S_ADDDIV_D)       \
+  X(K_P3S_SUBADD_D) X(K_P3S_SUBSUB_D) X(K_P3S_SUBMUL_D) X(K_P3S_SUBDIV_D)       \
+  X(K_P3S_MULADD_D) X(K_P3S_MULSUB_D) X(K_P3S_MULMUL_D) X(K_P3S_MULDIV_D)       \
+  X(K_P3S_DIVADD_D) X(K_P3S_DIVSUB_D) X(K_P3S_DIVMUL_D) X(K_P3S_DIVDIV_D)       \
+  /* An element updated by one operator: push s, ARR, push s, ARR, push the */  \
+  /* element, push b, operator, store the element (A(s) = A(s) op b) */        \
+  X(K_AU_ADD_I) X(K_AU_SUB_I) X(K_AU_MUL_I) X(K_AU_DIV_I) X(K_AU_AND_I)         \
+  X(K_AU_OR_I) X(K_AU_ADD_L) X(K_AU_SUB_L) X(K_AU_MUL_L) X(K_AU_DIV_L)          \
+  X(K_AU_ADD_R) X(K_AU_SUB_R) X(K_AU_MUL_R) X(K_AU_DIV_R)                      \
+  X(K_AU_ADD_D) X(K_AU_SUB_D) X(K_AU_MUL_D) X(K_AU_DIV_D)                      \
+  /* FOR's NEXT, eight statements: push v, push step, ADD (SUB), LOD v, */      \
+  /* push v, push limit, GTR (LSS), JZ top */                                   \
+  X(K_NEXT_I_UP) X(K_NEXT_I_DOWN) X(K_NEXT_L_UP) X(K_NEXT_L_DOWN)               \
+  X(K_NEXT_R_UP) X(K_NEXT_R_DOWN) X(K_NEXT_D_UP) X(K_NEXT_D_DOWN)
 
-enum OpKind : uint8_t {
+enum OpKind : uint16_t {
 #define CORVANE_KIND_ENUM(k) k,
   CORVANE_OP_KINDS(CORVANE_KIND_ENUM)
 #undef CORVANE_KIND_ENUM
   K_KIND_COUNT
 };
-static_assert(K_KIND_COUNT <= 256, "a kind is one byte");
 
 // How an unchained REG right after this op finds the effective index.
 enum RegSource : uint8_t {
@@ -102,18 +179,24 @@ enum RegSource : uint8_t {
   REG_RECORDED,       // the location the op recorded in MachineState::effective
 };
 
+// Ops lie one per instruction, in order, so the op after an op is the
+// instruction after it (a PAR's length is (op + 1)->operand).
 struct DecodedOp {
-  uint8_t kind = K_END;
+  uint16_t kind = K_END;
   uint8_t code = 0;       // byte 0 of the instruction: opcode and chained bit
   uint8_t typeFlags = 0;  // byte 1: t and r
-  uint8_t regSource = REG_OPERAND;
   uint16_t operand = 0;
-  uint16_t next = 0;  // operand of the following instruction (a PAR's length)
+  uint8_t regSource = REG_OPERAND;
+  // 0xFF for an instruction with the local flag, else 0: a fused op adds
+  // frame pointer & (its sign extension) to the operand, without a branch.
+  int8_t localMask = 0;
 
   bool chained() const { return (code & kChainedBit) != 0; }
   uint8_t opcode() const { return code & 0x7F; }
   uint8_t type() const { return typeFlags & 0x0F; }
   uint8_t flags() const { return typeFlags >> 4; }
+  // The operand of the instruction after this one (a PAR's byte count).
+  uint16_t nextOperand() const { return this[1].operand; }
   PcodeInstruction instruction() const {
     return PcodeInstruction::make(opcode(), type(), flags(), operand, chained());
   }
@@ -128,12 +211,14 @@ class DecodedCode {
   bool upToDate(const CodeArea& code, bool specialise) const {
     return generation_ == code.generation() && specialised_ == specialise;
   }
-  // size() real ops followed by two K_END ops, so that running off the end
-  // of the code, or skipping a PAR after the last instruction, ends the run.
+  // size() real ops followed by K_END ops up to index kOpsEnd: running off
+  // the end of the code, skipping a PAR after the last instruction and a
+  // jump to any 16-bit instruction number past the code end the run.
+  static constexpr uint32_t kOpsEnd = CodeArea::kMaxInstructions + 1;
   const DecodedOp* ops() const { return ops_.data(); }
   uint32_t size() const { return size_; }
 
-  static DecodedOp decode(PcodeInstruction ins, uint16_t nextOperand, bool specialise);
+  static DecodedOp decode(PcodeInstruction ins, bool specialise);
 
  private:
   std::vector<DecodedOp> ops_ = std::vector<DecodedOp>(2);

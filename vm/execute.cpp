@@ -1,10 +1,12 @@
 // The interpreter loop: threaded dispatch over the decoded ops (vm/decode.h),
-// one short handler per kind, each ending in NEXT(), which after an
+// one handler per kind: the specialised forms, the fused instruction
+// sequences (whose rules decode.h states), control, and the calls of the
+// generic forms (generic_forms.cpp) for everything else; what the operators
+// compute is in value_rules.h. Each handler ends in NEXT(), which after an
 // unchained op ends the statement: the temporaries are reclaimed and the
-// message check is made inline, and statementEnd does the rest (keeping
-// scratch-word strings, calling the window layer) only when needed. The
-// generic forms of the larger instructions are in generic_forms.cpp, the
-// value rules in value_rules.h.
+// statement countdown ticks inline, and statementEnd does the rest (keeping
+// scratch-word strings, calling the window layer) only when the countdown
+// fires. docs/interpreter.md describes the whole.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -89,11 +91,24 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   const DecodedOp* ops = m.decoded_.ops();
   uint32_t size = m.decoded_.size();
   uint16_t* const w = m.dataWords();
-  uint16_t sp = m.sp, fp = m.fp;
+  uint16_t sp = m.sp;
+  // The frame pointer stays in MachineState (m.fp): it is one operand of an
+  // instruction either way, and the register it would take serves better.
+  uint16_t& fp = m.fp;
   uint16_t mark = levelMark;
   uint16_t reclaimTo = mark;
+  // The statement countdown. While scratch words hold temporaries, every
+  // statement end must go to statementEnd (to keep them): the hot counter
+  // then stays at 1 and the real count waits in heldCountdown.
   uint32_t countdown = m.countdown_;
+  uint32_t heldCountdown = 0;
+  bool holding = false;
   const volatile uint8_t* queued = m.pump.queued ? m.pump.queued : &kNothing;
+  // The window layer sets the byte only while the interpreter has called out
+  // (the run-time library, a box, the editor, the message check: one
+  // thread), so the loop reads it again after each of those and its jumps
+  // test this copy.
+  bool queuedNow = *queued != 0;
   uint64_t count = 0;
   uint16_t result = 0;
   RunEnd end = RunEnd::Instruction;
@@ -104,26 +119,34 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   const DecodedOp* landing = pc;
   const DecodedOp* jumpFrom = nullptr;
 
-#define TARGET(i) (ops + ((i) < size ? (i) : size))
+  // A 16-bit instruction number past the code lands on one of the K_END
+  // ops that follow it (DecodedCode::kOpsEnd).
+#define TARGET(i) (ops + static_cast<uint16_t>(i))
   // Every taken jump also looks at the window layer's "message queued" byte
   // and, when it is set, makes the statement that ends here run the message
   // check. Every loop passes through a jump, so a waiting message is seen
   // within one loop pass; straight-line code is covered by the countdown.
   // Looking only here, not at every statement end, keeps the per-statement
-  // work to one decrement.
-#define JUMP_TO(i)                                        \
+  // work to one decrement. A jump that lands on an unchained REG tells it
+  // where it came from (the REG runs next and forgets it).
+#define JUMP_TO(i) JUMP_TO_OP(TARGET(i))
+#define JUMP_TO_OP(target)                                \
   do {                                                    \
-    nx = TARGET(i);                                       \
-    jumpFrom = pc;                                        \
-    landing = nx;                                         \
+    nx = (target);                                        \
+    if (nx->code == OP_REG) [[unlikely]] {                \
+      jumpFrom = pc;                                      \
+      landing = nx;                                       \
+    }                                                     \
     if constexpr (kMode != Mode::NoMessageChecks) {       \
-      if (*queued) countdown = 1;                         \
+      if (queuedNow) [[unlikely]] {                       \
+        if (holding) heldCountdown = 1;                   \
+        else countdown = 1;                               \
+      }                                                   \
     }                                                     \
   } while (0)
 #define SYNC_OUT()                                    \
   do {                                                \
     m.sp = sp;                                        \
-    m.fp = fp;                                        \
     m.ip = static_cast<uint32_t>(pc - ops);           \
   } while (0)
   // After anything that may have run a nested handler or a procedure: the
@@ -131,7 +154,7 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
 #define SYNC_IN()                                                   \
   do {                                                              \
     sp = m.sp;                                                      \
-    fp = m.fp;                                                      \
+    queuedNow = *queued != 0;                                       \
     if (m.decoded_.ops() != ops) {                                  \
       auto at_ = static_cast<uint32_t>(pc - ops);                   \
       auto nxAt_ = static_cast<uint32_t>(nx - ops);                 \
@@ -153,35 +176,59 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
   // The end of every op: after an unchained one the statement ends: the
   // temporaries are reclaimed and the statement countdown ticks inline (a
   // taken jump brings it to 1 when a message waits, see JUMP_TO);
-  // statementEnd does the rest when scratch words hold temporaries or the
-  // countdown fires. Then the next op.
-#define STATEMENT_END_SLOW()                                                          \
-  ((kMode != Mode::NoMessageChecks ? static_cast<int>(--countdown == 0) : 0) |         \
-   static_cast<int>(m.scratchTemps_ != 0))
+  // statementEnd does the rest when the countdown fires (or is held at 1
+  // for scratch-word temporaries). Then the next op.
+#define STATEMENT_END_SLOW() (kMode != Mode::NoMessageChecks ? --countdown == 0 : holding)
+  // After anything that can leave a temporary in a scratch word (the
+  // generic LOD of a string) and after each statementEnd.
+#define HOLD_IF_SCRATCH()                  \
+  do {                                     \
+    if (m.scratchTemps_ != 0 && !holding) { \
+      holding = true;                      \
+      heldCountdown = countdown;           \
+      countdown = 1;                       \
+    }                                      \
+  } while (0)
+#define END_STATEMENT()                                                  \
+  do {                                                                   \
+    strings.resetTemps(mark);                                            \
+    if (STATEMENT_END_SLOW()) [[unlikely]] {                             \
+      reclaimTo = mark;                                                  \
+      goto statementEnd;                                                 \
+    }                                                                    \
+  } while (0)
 #define NEXT()                                                           \
   do {                                                                   \
-    if (!(pc->code & kChainedBit)) {                                     \
-      strings.resetTemps(mark);                                          \
-      if (STATEMENT_END_SLOW()) [[unlikely]] {                           \
-        reclaimTo = mark;                                                \
-        goto statementEnd;                                               \
-      }                                                                  \
-    }                                                                    \
+    if (!(pc->code & kChainedBit)) END_STATEMENT();                      \
     pc = nx;                                                             \
     DISPATCH();                                                          \
+  } while (0)
+  // NEXT() after an op the decoder knows to be unchained.
+#define NEXT_UNCHAINED() \
+  do {                   \
+    END_STATEMENT();     \
+    pc = nx;             \
+    DISPATCH();          \
   } while (0)
 #define STEP() \
   do {         \
     nx = pc + 1; \
     NEXT();    \
   } while (0)
+  // A fused op that spans several statements runs their statement ends but
+  // the last at once: only when none of them would fire the countdown.
+#define ENDS_WOULD_CHECK(k) (kMode != Mode::NoMessageChecks ? countdown <= (k) : holding)
+#define SKIP_ENDS(k)                                       \
+  do {                                                     \
+    if constexpr (kMode != Mode::NoMessageChecks) countdown -= (k); \
+  } while (0)
 #define PUSH_CHECK(n) \
   if (sp < kStackLimit + (n)) goto overflow
 
-  // A run starts at a statement boundary.
+  // A run starts at a statement boundary, with the full check.
   reclaimTo = mark;
   if constexpr (kMode != Mode::NoMessageChecks) --countdown;
-  goto statementEnd;
+  goto runStart;
 
   // --- specialised pushes and stores ------------------------------------------------
 L_K_STO1:
@@ -390,10 +437,10 @@ L_K_DTO_R: {
                                                                                      : T_DOUBLE;
   uint8_t to = pc->type();
   int grow = typeWords(to) - typeWords(from);
-  if (grow > 0) PUSH_CHECK(grow);
-  auto dst = static_cast<uint16_t>(sp - grow);
   uint16_t tmp[4];
   if (!convertValue(from, to, w + sp, tmp)) goto fpError;
+  if (grow > 0) PUSH_CHECK(grow);
+  auto dst = static_cast<uint16_t>(sp - grow);
   std::memmove(w + dst, tmp, 2u * static_cast<uint32_t>(typeWords(to)));
   sp = dst;
   STEP();
@@ -437,14 +484,55 @@ L_K_LOD1_A: {
   sp = static_cast<uint16_t>(sp + 2);
   STEP();
 }
+  // Two and four words: the element offset pops, the value pushes (STO), or
+  // the offset lies under the value (LOD).
+#define ELEMENT_PUSH(kind, W)                                                 \
+  L_##kind : {                                                                \
+    uint16_t handle = w[pc->operand];                                         \
+    uint32_t words = 0;                                                       \
+    uint16_t* block = img.arrays.block(handle, &words);                       \
+    if (!block || sp < kStackLimit + (W) - 1) goto L_K_STO;                   \
+    uint16_t offset = w[sp];                                                  \
+    m.effective = Location{handle, offset};                                   \
+    uint16_t value[W];                                                        \
+    std::memcpy(value, block + (offset < words ? offset : 0), 2 * (W));      \
+    sp = static_cast<uint16_t>(sp + 1 - (W));                                 \
+    std::memcpy(w + sp, value, 2 * (W));                                      \
+    STEP();                                                                   \
+  }
+#define ELEMENT_STORE(kind, W)                                                \
+  L_##kind : {                                                                \
+    uint16_t handle = w[pc->operand];                                         \
+    uint32_t words = 0;                                                       \
+    uint16_t* block = img.arrays.block(handle, &words);                       \
+    if (!block) goto L_K_LOD;                                                 \
+    uint16_t offset = *at(w, sp + (W));                                       \
+    m.effective = Location{handle, offset};                                   \
+    std::memmove(block + (offset < words ? offset : 0), w + sp, 2 * (W));    \
+    sp = static_cast<uint16_t>(sp + (W) + 1);                                 \
+    STEP();                                                                   \
+  }
+  ELEMENT_PUSH(K_STO2_A, 2)
+  ELEMENT_PUSH(K_STO4_A, 4)
+  ELEMENT_STORE(K_LOD2_A, 2u)
+  ELEMENT_STORE(K_LOD4_A, 4u)
+#undef ELEMENT_PUSH
+#undef ELEMENT_STORE
 
   // --- fused ops: the pushes of an expression with its operator -------------------------
+  // A fused op runs at its first instruction, a push, and does all of its
+  // instructions or none: without room on the stack, on a floating-point
+  // error or anything else out of the ordinary, the instructions run one by
+  // one from the first (which has not happened), so that every error comes
+  // from its own instruction with the state it leaves.
+#define UNFUSED() goto L_K_STO
+#define FUSED_ROOM(n) \
+  if (sp < kStackLimit + (n)) UNFUSED()
   // A push's operand, plain or relative to the frame pointer (its local flag).
-#define OPND(p) \
-  at(w, (p)->operand + (fp & static_cast<uint16_t>(0u - ((static_cast<unsigned>((p)->typeFlags) >> 6) & 1u))))
+#define OPND(p) at(w, (p)->operand + (fp & static_cast<uint16_t>((p)->localMask)))
 #define P2_FUSED_I(kind, EXPR)                                                \
   L_##kind : {                                                                \
-    PUSH_CHECK(2);                                                            \
+    FUSED_ROOM(2);                                                            \
     uint16_t a_ = *OPND(pc), b_ = *OPND(pc + 1);                              \
     --sp;                                                                     \
     w[sp] = (EXPR);                                                           \
@@ -453,7 +541,7 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_I(kind, EXPR)                                                \
   L_##kind : {                                                                \
-    PUSH_CHECK(1);                                                            \
+    FUSED_ROOM(1);                                                            \
     uint16_t a_ = w[sp], b_ = *OPND(pc);                                      \
     w[sp] = (EXPR);                                                           \
     pc += 1;                                                                  \
@@ -461,7 +549,7 @@ L_K_LOD1_A: {
   }
 #define P2_FUSED_L_ARITH(kind, EXPR)                                          \
   L_##kind : {                                                                \
-    PUSH_CHECK(4);                                                            \
+    FUSED_ROOM(4);                                                            \
     uint32_t a_ = ld<uint32_t>(OPND(pc)), b_ = ld<uint32_t>(OPND(pc + 1));    \
     sp = static_cast<uint16_t>(sp - 2);                                       \
     st(w + sp, static_cast<uint32_t>(EXPR));                                  \
@@ -470,7 +558,7 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_L_ARITH(kind, EXPR)                                          \
   L_##kind : {                                                                \
-    PUSH_CHECK(2);                                                            \
+    FUSED_ROOM(2);                                                            \
     uint32_t a_ = ld<uint32_t>(w + sp), b_ = ld<uint32_t>(OPND(pc));          \
     st(w + sp, static_cast<uint32_t>(EXPR));                                  \
     pc += 1;                                                                  \
@@ -478,7 +566,7 @@ L_K_LOD1_A: {
   }
 #define P2_FUSED_L_CMP(kind, EXPR)                                            \
   L_##kind : {                                                                \
-    PUSH_CHECK(4);                                                            \
+    FUSED_ROOM(4);                                                            \
     uint32_t a_ = ld<uint32_t>(OPND(pc)), b_ = ld<uint32_t>(OPND(pc + 1));    \
     --sp;                                                                     \
     w[sp] = truth(EXPR);                                                      \
@@ -487,7 +575,7 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_L_CMP(kind, EXPR)                                            \
   L_##kind : {                                                                \
-    PUSH_CHECK(2);                                                            \
+    FUSED_ROOM(2);                                                            \
     uint32_t a_ = ld<uint32_t>(w + sp), b_ = ld<uint32_t>(OPND(pc));          \
     ++sp;                                                                     \
     w[sp] = truth(EXPR);                                                      \
@@ -496,9 +584,9 @@ L_K_LOD1_A: {
   }
 #define P2_FUSED_F_ARITH(kind, F, W, OP)                                      \
   L_##kind : {                                                                \
-    PUSH_CHECK(2 * (W));                                                      \
+    FUSED_ROOM(2 * (W));                                                      \
     F a_ = ld<F>(OPND(pc)), b_ = ld<F>(OPND(pc + 1)), r_;                     \
-    if (!floatArith(OP, a_, b_, &r_)) goto fpError;                           \
+    if (!floatArith(OP, a_, b_, &r_)) UNFUSED();                           \
     sp = static_cast<uint16_t>(sp - (W));                                     \
     st(w + sp, r_);                                                           \
     pc += 2;                                                                  \
@@ -506,18 +594,18 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_F_ARITH(kind, F, W, OP)                                      \
   L_##kind : {                                                                \
-    PUSH_CHECK(W);                                                            \
+    FUSED_ROOM(W);                                                            \
     F a_ = ld<F>(w + sp), b_ = ld<F>(OPND(pc)), r_;                           \
-    if (!floatArith(OP, a_, b_, &r_)) goto fpError;                           \
+    if (!floatArith(OP, a_, b_, &r_)) UNFUSED();                           \
     st(w + sp, r_);                                                           \
     pc += 1;                                                                  \
     STEP();                                                                   \
   }
 #define P2_FUSED_F_CMP(kind, F, W, EXPR)                                      \
   L_##kind : {                                                                \
-    PUSH_CHECK(2 * (W));                                                      \
+    FUSED_ROOM(2 * (W));                                                      \
     F a_ = ld<F>(OPND(pc)), b_ = ld<F>(OPND(pc + 1));                         \
-    if (std::isnan(a_) || std::isnan(b_)) goto fpError;                       \
+    if (std::isnan(a_) || std::isnan(b_)) UNFUSED();                       \
     --sp;                                                                     \
     w[sp] = truth(EXPR);                                                      \
     pc += 2;                                                                  \
@@ -525,9 +613,9 @@ L_K_LOD1_A: {
   }
 #define P1_FUSED_F_CMP(kind, F, W, EXPR)                                      \
   L_##kind : {                                                                \
-    PUSH_CHECK(W);                                                            \
+    FUSED_ROOM(W);                                                            \
     F a_ = ld<F>(w + sp), b_ = ld<F>(OPND(pc));                               \
-    if (std::isnan(a_) || std::isnan(b_)) goto fpError;                       \
+    if (std::isnan(a_) || std::isnan(b_)) UNFUSED();                       \
     sp = static_cast<uint16_t>(sp + (W) - 1);                                 \
     w[sp] = truth(EXPR);                                                      \
     pc += 1;                                                                  \
@@ -620,11 +708,10 @@ L_K_LOD1_A: {
   // push a, push b, compare, JZ: the comparison decides the jump.
 #define P2J_FUSED(kind, T, W, NANCHECK, REL)                                  \
   L_##kind : {                                                                \
-    PUSH_CHECK(2 * (W));                                                      \
+    FUSED_ROOM(2 * (W));                                                      \
     T a_ = ld<T>(OPND(pc)), b_ = ld<T>(OPND(pc + 1));                         \
-    if (NANCHECK && (std::isnan(static_cast<double>(a_)) ||                    \
-                     std::isnan(static_cast<double>(b_))))                     \
-      goto fpError;                                                           \
+    if (NANCHECK && (a_ != a_ || b_ != b_)) /* a NaN */                       \
+      UNFUSED();                                                           \
     pc += 3; /* the JZ */                                                     \
     if (a_ REL b_) {                                                          \
       nx = pc + 1;                                                            \
@@ -644,9 +731,372 @@ L_K_LOD1_A: {
   P2J_ALL(L, int32_t, 2u, false)
   P2J_ALL(R, float, 2u, true)
   P2J_ALL(D, double, 4u, true)
+  // --- assignments of one operator: the pushes, the operator and the store ----------
+#define ASSIGN_FUSED(kind, T, W, LEFT, RIGHT, COMPUTE, ROOM, POP, STORE_AT)  \
+  L_##kind : {                                                                \
+    FUSED_ROOM(ROOM);                                                         \
+    T a_ = LEFT, b_ = RIGHT, r_;                                              \
+    if (!(COMPUTE)) UNFUSED();                                                \
+    sp = static_cast<uint16_t>(sp + (POP));                                   \
+    st(OPND(pc + (STORE_AT)), r_);                                            \
+    pc += (STORE_AT);                                                         \
+    STEP();                                                                   \
+  }
+  ASSIGN_FUSED(K_P2S_ADD_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = intArith(OP_ADD, a_, b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_ADD_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = intArith(OP_ADD, a_, b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_SUB_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = intArith(OP_SUB, a_, b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_SUB_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = intArith(OP_SUB, a_, b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_MUL_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = intArith(OP_MUL, a_, b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_MUL_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = intArith(OP_MUL, a_, b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_DIV_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = intArith(OP_DIV, a_, b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_DIV_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = intArith(OP_DIV, a_, b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_AND_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = static_cast<uint16_t>(a_ & b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_AND_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = static_cast<uint16_t>(a_ & b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_OR_I, uint16_t, 1, ld<uint16_t>(OPND(pc)), ld<uint16_t>(OPND(pc + 1)), (r_ = static_cast<uint16_t>(a_ | b_), true), 2, 0, 3)
+  ASSIGN_FUSED(K_P1S_OR_I, uint16_t, 1, ld<uint16_t>(w + sp), ld<uint16_t>(OPND(pc)), (r_ = static_cast<uint16_t>(a_ | b_), true), 1, 1, 2)
+  ASSIGN_FUSED(K_P2S_ADD_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), ld<uint32_t>(OPND(pc + 1)), (r_ = longArith(OP_ADD, a_, b_), true), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_ADD_L, uint32_t, 2, ld<uint32_t>(w + sp), ld<uint32_t>(OPND(pc)), (r_ = longArith(OP_ADD, a_, b_), true), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_ADD_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc + 1)))), (r_ = longArith(OP_ADD, a_, b_), true), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_ADD_L, uint32_t, 2, ld<uint32_t>(w + sp), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc)))), (r_ = longArith(OP_ADD, a_, b_), true), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_SUB_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), ld<uint32_t>(OPND(pc + 1)), (r_ = longArith(OP_SUB, a_, b_), true), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_SUB_L, uint32_t, 2, ld<uint32_t>(w + sp), ld<uint32_t>(OPND(pc)), (r_ = longArith(OP_SUB, a_, b_), true), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_SUB_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc + 1)))), (r_ = longArith(OP_SUB, a_, b_), true), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_SUB_L, uint32_t, 2, ld<uint32_t>(w + sp), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc)))), (r_ = longArith(OP_SUB, a_, b_), true), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_MUL_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), ld<uint32_t>(OPND(pc + 1)), (r_ = longArith(OP_MUL, a_, b_), true), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_MUL_L, uint32_t, 2, ld<uint32_t>(w + sp), ld<uint32_t>(OPND(pc)), (r_ = longArith(OP_MUL, a_, b_), true), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_MUL_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc + 1)))), (r_ = longArith(OP_MUL, a_, b_), true), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_MUL_L, uint32_t, 2, ld<uint32_t>(w + sp), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc)))), (r_ = longArith(OP_MUL, a_, b_), true), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_DIV_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), ld<uint32_t>(OPND(pc + 1)), (r_ = longArith(OP_DIV, a_, b_), true), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_DIV_L, uint32_t, 2, ld<uint32_t>(w + sp), ld<uint32_t>(OPND(pc)), (r_ = longArith(OP_DIV, a_, b_), true), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_DIV_L, uint32_t, 2, ld<uint32_t>(OPND(pc)), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc + 1)))), (r_ = longArith(OP_DIV, a_, b_), true), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_DIV_L, uint32_t, 2, ld<uint32_t>(w + sp), static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(*OPND(pc)))), (r_ = longArith(OP_DIV, a_, b_), true), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_ADD_R, float, 2, ld<float>(OPND(pc)), ld<float>(OPND(pc + 1)), floatArith(OP_ADD, a_, b_, &r_), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_ADD_R, float, 2, ld<float>(w + sp), ld<float>(OPND(pc)), floatArith(OP_ADD, a_, b_, &r_), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_ADD_R, float, 2, ld<float>(OPND(pc)), static_cast<float>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_ADD, a_, b_, &r_), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_ADD_R, float, 2, ld<float>(w + sp), static_cast<float>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_ADD, a_, b_, &r_), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_SUB_R, float, 2, ld<float>(OPND(pc)), ld<float>(OPND(pc + 1)), floatArith(OP_SUB, a_, b_, &r_), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_SUB_R, float, 2, ld<float>(w + sp), ld<float>(OPND(pc)), floatArith(OP_SUB, a_, b_, &r_), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_SUB_R, float, 2, ld<float>(OPND(pc)), static_cast<float>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_SUB, a_, b_, &r_), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_SUB_R, float, 2, ld<float>(w + sp), static_cast<float>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_SUB, a_, b_, &r_), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_MUL_R, float, 2, ld<float>(OPND(pc)), ld<float>(OPND(pc + 1)), floatArith(OP_MUL, a_, b_, &r_), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_MUL_R, float, 2, ld<float>(w + sp), ld<float>(OPND(pc)), floatArith(OP_MUL, a_, b_, &r_), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_MUL_R, float, 2, ld<float>(OPND(pc)), static_cast<float>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_MUL, a_, b_, &r_), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_MUL_R, float, 2, ld<float>(w + sp), static_cast<float>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_MUL, a_, b_, &r_), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_DIV_R, float, 2, ld<float>(OPND(pc)), ld<float>(OPND(pc + 1)), floatArith(OP_DIV, a_, b_, &r_), 4, 0, 3)
+  ASSIGN_FUSED(K_P1S_DIV_R, float, 2, ld<float>(w + sp), ld<float>(OPND(pc)), floatArith(OP_DIV, a_, b_, &r_), 2, 2, 2)
+  ASSIGN_FUSED(K_P2CS_DIV_R, float, 2, ld<float>(OPND(pc)), static_cast<float>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_DIV, a_, b_, &r_), 4, 0, 4)
+  ASSIGN_FUSED(K_P1CS_DIV_R, float, 2, ld<float>(w + sp), static_cast<float>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_DIV, a_, b_, &r_), 2, 2, 3)
+  ASSIGN_FUSED(K_P2S_ADD_D, double, 4, ld<double>(OPND(pc)), ld<double>(OPND(pc + 1)), floatArith(OP_ADD, a_, b_, &r_), 8, 0, 3)
+  ASSIGN_FUSED(K_P1S_ADD_D, double, 4, ld<double>(w + sp), ld<double>(OPND(pc)), floatArith(OP_ADD, a_, b_, &r_), 4, 4, 2)
+  ASSIGN_FUSED(K_P2CS_ADD_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_ADD, a_, b_, &r_), 8, 0, 4)
+  ASSIGN_FUSED(K_P1CS_ADD_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_ADD, a_, b_, &r_), 4, 4, 3)
+  ASSIGN_FUSED(K_P2S_SUB_D, double, 4, ld<double>(OPND(pc)), ld<double>(OPND(pc + 1)), floatArith(OP_SUB, a_, b_, &r_), 8, 0, 3)
+  ASSIGN_FUSED(K_P1S_SUB_D, double, 4, ld<double>(w + sp), ld<double>(OPND(pc)), floatArith(OP_SUB, a_, b_, &r_), 4, 4, 2)
+  ASSIGN_FUSED(K_P2CS_SUB_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_SUB, a_, b_, &r_), 8, 0, 4)
+  ASSIGN_FUSED(K_P1CS_SUB_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_SUB, a_, b_, &r_), 4, 4, 3)
+  ASSIGN_FUSED(K_P2S_MUL_D, double, 4, ld<double>(OPND(pc)), ld<double>(OPND(pc + 1)), floatArith(OP_MUL, a_, b_, &r_), 8, 0, 3)
+  ASSIGN_FUSED(K_P1S_MUL_D, double, 4, ld<double>(w + sp), ld<double>(OPND(pc)), floatArith(OP_MUL, a_, b_, &r_), 4, 4, 2)
+  ASSIGN_FUSED(K_P2CS_MUL_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_MUL, a_, b_, &r_), 8, 0, 4)
+  ASSIGN_FUSED(K_P1CS_MUL_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_MUL, a_, b_, &r_), 4, 4, 3)
+  ASSIGN_FUSED(K_P2S_DIV_D, double, 4, ld<double>(OPND(pc)), ld<double>(OPND(pc + 1)), floatArith(OP_DIV, a_, b_, &r_), 8, 0, 3)
+  ASSIGN_FUSED(K_P1S_DIV_D, double, 4, ld<double>(w + sp), ld<double>(OPND(pc)), floatArith(OP_DIV, a_, b_, &r_), 4, 4, 2)
+  ASSIGN_FUSED(K_P2CS_DIV_D, double, 4, ld<double>(OPND(pc)), static_cast<double>(static_cast<int16_t>(*OPND(pc + 1))), floatArith(OP_DIV, a_, b_, &r_), 8, 0, 4)
+  ASSIGN_FUSED(K_P1CS_DIV_D, double, 4, ld<double>(w + sp), static_cast<double>(static_cast<int16_t>(*OPND(pc))), floatArith(OP_DIV, a_, b_, &r_), 4, 4, 3)
+#undef ASSIGN_FUSED
+  // Two operators, one type: v = a op1 b op2 c without the stack.
+#define ASSIGN3_FUSED(kind, T, W, FIRST, SECOND)                              \
+  L_##kind : {                                                                \
+    FUSED_ROOM(2 * (W));                                                      \
+    T a_ = ld<T>(OPND(pc)), b_ = ld<T>(OPND(pc + 1)), m_;                     \
+    if (!(FIRST)) UNFUSED();                                                  \
+    T c_ = ld<T>(OPND(pc + 3)), r_;                                           \
+    if (!(SECOND)) UNFUSED();                                                 \
+    st(OPND(pc + 5), r_);                                                     \
+    pc += 5;                                                                  \
+    STEP();                                                                   \
+  }
+  ASSIGN3_FUSED(K_P3S_ADDADD_I, uint16_t, 1, (m_ = intArith(OP_ADD, a_, b_), true), (r_ = intArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDSUB_I, uint16_t, 1, (m_ = intArith(OP_ADD, a_, b_), true), (r_ = intArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDMUL_I, uint16_t, 1, (m_ = intArith(OP_ADD, a_, b_), true), (r_ = intArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDDIV_I, uint16_t, 1, (m_ = intArith(OP_ADD, a_, b_), true), (r_ = intArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBADD_I, uint16_t, 1, (m_ = intArith(OP_SUB, a_, b_), true), (r_ = intArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBSUB_I, uint16_t, 1, (m_ = intArith(OP_SUB, a_, b_), true), (r_ = intArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBMUL_I, uint16_t, 1, (m_ = intArith(OP_SUB, a_, b_), true), (r_ = intArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBDIV_I, uint16_t, 1, (m_ = intArith(OP_SUB, a_, b_), true), (r_ = intArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULADD_I, uint16_t, 1, (m_ = intArith(OP_MUL, a_, b_), true), (r_ = intArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULSUB_I, uint16_t, 1, (m_ = intArith(OP_MUL, a_, b_), true), (r_ = intArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULMUL_I, uint16_t, 1, (m_ = intArith(OP_MUL, a_, b_), true), (r_ = intArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULDIV_I, uint16_t, 1, (m_ = intArith(OP_MUL, a_, b_), true), (r_ = intArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVADD_I, uint16_t, 1, (m_ = intArith(OP_DIV, a_, b_), true), (r_ = intArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVSUB_I, uint16_t, 1, (m_ = intArith(OP_DIV, a_, b_), true), (r_ = intArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVMUL_I, uint16_t, 1, (m_ = intArith(OP_DIV, a_, b_), true), (r_ = intArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVDIV_I, uint16_t, 1, (m_ = intArith(OP_DIV, a_, b_), true), (r_ = intArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDADD_L, uint32_t, 2, (m_ = longArith(OP_ADD, a_, b_), true), (r_ = longArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDSUB_L, uint32_t, 2, (m_ = longArith(OP_ADD, a_, b_), true), (r_ = longArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDMUL_L, uint32_t, 2, (m_ = longArith(OP_ADD, a_, b_), true), (r_ = longArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDDIV_L, uint32_t, 2, (m_ = longArith(OP_ADD, a_, b_), true), (r_ = longArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBADD_L, uint32_t, 2, (m_ = longArith(OP_SUB, a_, b_), true), (r_ = longArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBSUB_L, uint32_t, 2, (m_ = longArith(OP_SUB, a_, b_), true), (r_ = longArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBMUL_L, uint32_t, 2, (m_ = longArith(OP_SUB, a_, b_), true), (r_ = longArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_SUBDIV_L, uint32_t, 2, (m_ = longArith(OP_SUB, a_, b_), true), (r_ = longArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULADD_L, uint32_t, 2, (m_ = longArith(OP_MUL, a_, b_), true), (r_ = longArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULSUB_L, uint32_t, 2, (m_ = longArith(OP_MUL, a_, b_), true), (r_ = longArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULMUL_L, uint32_t, 2, (m_ = longArith(OP_MUL, a_, b_), true), (r_ = longArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_MULDIV_L, uint32_t, 2, (m_ = longArith(OP_MUL, a_, b_), true), (r_ = longArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVADD_L, uint32_t, 2, (m_ = longArith(OP_DIV, a_, b_), true), (r_ = longArith(OP_ADD, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVSUB_L, uint32_t, 2, (m_ = longArith(OP_DIV, a_, b_), true), (r_ = longArith(OP_SUB, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVMUL_L, uint32_t, 2, (m_ = longArith(OP_DIV, a_, b_), true), (r_ = longArith(OP_MUL, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_DIVDIV_L, uint32_t, 2, (m_ = longArith(OP_DIV, a_, b_), true), (r_ = longArith(OP_DIV, m_, c_), true))
+  ASSIGN3_FUSED(K_P3S_ADDADD_R, float, 2, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDSUB_R, float, 2, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDMUL_R, float, 2, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDDIV_R, float, 2, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBADD_R, float, 2, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBSUB_R, float, 2, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBMUL_R, float, 2, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBDIV_R, float, 2, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULADD_R, float, 2, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULSUB_R, float, 2, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULMUL_R, float, 2, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULDIV_R, float, 2, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVADD_R, float, 2, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVSUB_R, float, 2, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVMUL_R, float, 2, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVDIV_R, float, 2, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDADD_D, double, 4, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDSUB_D, double, 4, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDMUL_D, double, 4, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_ADDDIV_D, double, 4, floatArith(OP_ADD, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBADD_D, double, 4, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBSUB_D, double, 4, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBMUL_D, double, 4, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_SUBDIV_D, double, 4, floatArith(OP_SUB, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULADD_D, double, 4, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULSUB_D, double, 4, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULMUL_D, double, 4, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_MULDIV_D, double, 4, floatArith(OP_MUL, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVADD_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_ADD, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVSUB_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_SUB, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVMUL_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
+  ASSIGN3_FUSED(K_P3S_DIVDIV_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
+#undef ASSIGN3_FUSED
+  // --- array elements: a read by subscript, a store of one operator ---------------------
+  // The subscript in range of a one-dimensional array whose block exists;
+  // otherwise the instructions one by one, which report and select element 1.
+#define ELEMENT_READ(kind, W)                                                 \
+  L_##kind : {                                                                \
+    FUSED_ROOM(W);                                                            \
+    uint16_t s_ = *OPND(pc);                                                  \
+    uint16_t d_ = (pc + 1)->operand;                                          \
+    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));        \
+    uint16_t handle_ = w[(pc + 2)->operand];                                  \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    m.effective = Location{handle_, offset_};                                 \
+    sp = static_cast<uint16_t>(sp - (W));                                     \
+    std::memcpy(w + sp, block_ + (offset_ < words_ ? offset_ : 0), 2 * (W)); \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+  ELEMENT_READ(K_P1_ELEM1, 1)
+  ELEMENT_READ(K_P1_ELEM2, 2)
+  ELEMENT_READ(K_P1_ELEM4, 4)
+#undef ELEMENT_READ
+#define ELEMENT_ASSIGN(kind, T, W, COMPUTE)                                   \
+  L_##kind : {                                                                \
+    FUSED_ROOM(W);                                                            \
+    T a_ = ld<T>(w + sp), b_ = ld<T>(OPND(pc)), r_;                           \
+    if (!(COMPUTE)) UNFUSED();                                                \
+    uint16_t offset_ = *at(w, sp + (W));                                      \
+    uint16_t handle_ = w[(pc + 2)->operand];                                  \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    m.effective = Location{handle_, offset_};                                 \
+    st(block_ + (offset_ < words_ ? offset_ : 0), r_);                        \
+    sp = static_cast<uint16_t>(sp + (W) + 1);                                 \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+  ELEMENT_ASSIGN(K_P1SA_ADD_I, uint16_t, 1u, (r_ = intArith(OP_ADD, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_SUB_I, uint16_t, 1u, (r_ = intArith(OP_SUB, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_MUL_I, uint16_t, 1u, (r_ = intArith(OP_MUL, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_DIV_I, uint16_t, 1u, (r_ = intArith(OP_DIV, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_AND_I, uint16_t, 1u, (r_ = static_cast<uint16_t>(a_ & b_), true))
+  ELEMENT_ASSIGN(K_P1SA_OR_I, uint16_t, 1u, (r_ = static_cast<uint16_t>(a_ | b_), true))
+  ELEMENT_ASSIGN(K_P1SA_ADD_L, uint32_t, 2u, (r_ = longArith(OP_ADD, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_SUB_L, uint32_t, 2u, (r_ = longArith(OP_SUB, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_MUL_L, uint32_t, 2u, (r_ = longArith(OP_MUL, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_DIV_L, uint32_t, 2u, (r_ = longArith(OP_DIV, a_, b_), true))
+  ELEMENT_ASSIGN(K_P1SA_ADD_R, float, 2u, floatArith(OP_ADD, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_SUB_R, float, 2u, floatArith(OP_SUB, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_MUL_R, float, 2u, floatArith(OP_MUL, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_DIV_R, float, 2u, floatArith(OP_DIV, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_ADD_D, double, 4u, floatArith(OP_ADD, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_SUB_D, double, 4u, floatArith(OP_SUB, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_MUL_D, double, 4u, floatArith(OP_MUL, a_, b_, &r_))
+  ELEMENT_ASSIGN(K_P1SA_DIV_D, double, 4u, floatArith(OP_DIV, a_, b_, &r_))
+#undef ELEMENT_ASSIGN
+  // A(s) = A(s) op b: one bounds check, one block look-up. The statement
+  // end after the target's ARR, when it has one, as in NEXT.
+#define ELEMENT_UPDATE(kind, T, W, COMPUTE)                                   \
+  L_##kind : {                                                                \
+    FUSED_ROOM(1 + 2 * (W));                                                  \
+    unsigned ends_ = ((pc + 1)->code & kChainedBit) ? 0u : 1u;                \
+    if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
+    uint16_t s_ = *OPND(pc);                                                  \
+    uint16_t d_ = (pc + 1)->operand;                                          \
+    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));        \
+    uint16_t handle_ = w[(pc + 4)->operand];                                  \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    uint16_t* e_ = block_ + (offset_ < words_ ? offset_ : 0);                 \
+    T a_ = ld<T>(e_), b_ = ld<T>(OPND(pc + 5)), r_;                           \
+    if (!(COMPUTE)) UNFUSED();                                                \
+    m.effective = Location{handle_, offset_};                                 \
+    st(e_, r_);                                                               \
+    SKIP_ENDS(ends_);                                                         \
+    pc += 7;                                                                  \
+    STEP();                                                                   \
+  }
+  ELEMENT_UPDATE(K_AU_ADD_I, uint16_t, 1, (r_ = intArith(OP_ADD, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_SUB_I, uint16_t, 1, (r_ = intArith(OP_SUB, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_MUL_I, uint16_t, 1, (r_ = intArith(OP_MUL, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_DIV_I, uint16_t, 1, (r_ = intArith(OP_DIV, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_AND_I, uint16_t, 1, (r_ = static_cast<uint16_t>(a_ & b_), true))
+  ELEMENT_UPDATE(K_AU_OR_I, uint16_t, 1, (r_ = static_cast<uint16_t>(a_ | b_), true))
+  ELEMENT_UPDATE(K_AU_ADD_L, uint32_t, 2, (r_ = longArith(OP_ADD, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_SUB_L, uint32_t, 2, (r_ = longArith(OP_SUB, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_MUL_L, uint32_t, 2, (r_ = longArith(OP_MUL, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_DIV_L, uint32_t, 2, (r_ = longArith(OP_DIV, a_, b_), true))
+  ELEMENT_UPDATE(K_AU_ADD_R, float, 2, floatArith(OP_ADD, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_SUB_R, float, 2, floatArith(OP_SUB, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_MUL_R, float, 2, floatArith(OP_MUL, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_DIV_R, float, 2, floatArith(OP_DIV, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_ADD_D, double, 4, floatArith(OP_ADD, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_SUB_D, double, 4, floatArith(OP_SUB, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_MUL_D, double, 4, floatArith(OP_MUL, a_, b_, &r_))
+  ELEMENT_UPDATE(K_AU_DIV_D, double, 4, floatArith(OP_DIV, a_, b_, &r_))
+#undef ELEMENT_UPDATE
+  // --- strings -------------------------------------------------------------------------
+  // A string stored into a variable (not a scratch word): the text is
+  // copied first, as the old text it replaces may be the source.
+  // STORE_STRING: the text in copy (n bytes) into the variable at target.
+#define STORE_STRING()                                             \
+  do {                                                             \
+    strings.free(*target);                                         \
+    uint16_t ref = strings.alloc(static_cast<uint32_t>(n + 1));   \
+    if (ref != 0) {                                                \
+      std::memcpy(strings.bytes() + ref, copy, n);                 \
+      strings.bytes()[ref + n] = 0;                                \
+    } else {                                                       \
+      SYNC_OUT();                                                  \
+      m.runtimeError(MachineState::kStringOverflow);               \
+      if (m.abandoned_) goto abandonedOutside;                     \
+      SYNC_IN();                                                   \
+    }                                                              \
+    *target = ref;                                                 \
+  } while (0)
+L_K_LOD_STR: {
+  uint16_t* target = OPND(pc);
+  if (target < w + DataArea::kFirstVariable) goto L_K_LOD;  // a local index that wrapped
+  std::string_view src = strings.text(w[sp]);
+  char copy[StringMemory::kMaxLength];
+  size_t n = src.size();
+  std::memcpy(copy, src.data(), n);
+  STORE_STRING();
+  ++sp;
+  STEP();
+}
+  // push b, CAT, store: the concatenation goes straight to the variable (its
+  // temporary would be given back at the statement end anyway).
+L_K_P1_CAT_STR: {
+  FUSED_ROOM(1);
+  uint16_t* target = OPND(pc + 2);
+  if (strings.tempsExhausted() || target < w + DataArea::kFirstVariable) UNFUSED();
+  std::string_view a = strings.text(w[sp]), b = strings.text(*OPND(pc));
+  char copy[StringMemory::kMaxLength];
+  size_t nb = std::min(b.size(), StringMemory::kMaxLength - a.size());
+  size_t n = a.size() + nb;
+  std::memcpy(copy, a.data(), a.size());
+  std::memcpy(copy + a.size(), b.data(), nb);
+  STORE_STRING();
+  ++sp;
+  pc += 2;
+  STEP();
+}
+#undef STORE_STRING
+  // Concatenation into a temporary of its own; with none left, the generic
+  // form (run-time error 8000).
+#define CONCATENATE(LEFT_REF, RIGHT_REF, RESULT)                                     \
+  do {                                                                               \
+    std::string_view a_ = strings.text(LEFT_REF), b_ = strings.text(RIGHT_REF);       \
+    StringMemory::Temp t_ = strings.acquireTemp();                                   \
+    size_t nb_ = std::min(b_.size(), StringMemory::kMaxLength - a_.size());          \
+    std::memmove(t_.data, a_.data(), a_.size());                                     \
+    std::memmove(t_.data + a_.size(), b_.data(), nb_);                               \
+    t_.data[a_.size() + nb_] = 0;                                                    \
+    RESULT = t_.ref;                                                                 \
+  } while (0)
+L_K_CAT:
+  if (strings.tempsExhausted()) goto genericForm;
+  CONCATENATE(*at(w, sp + 1u), w[sp], *at(w, sp + 1u));
+  ++sp;
+  STEP();
+L_K_P1_CAT:
+  FUSED_ROOM(1);
+  if (strings.tempsExhausted()) UNFUSED();
+  CONCATENATE(w[sp], *OPND(pc), w[sp]);
+  ++pc;
+  STEP();
+#undef CONCATENATE
+
+  // FOR's NEXT: its eight statements as one op, when none of their
+  // statement ends would run the message check or keep scratch temporaries
+  // and the stack has room; a floating-point error found on the way hands
+  // the rest to the instructions one by one, from a point where nothing of
+  // the op has happened yet or from the LOD's statement end.
+#define NEXT_FUSED(kind, T, W, STEP, FLOAT, EXIT)                             \
+  L_##kind : {                                                                \
+    if (ENDS_WOULD_CHECK(7) || sp < kStackLimit + 2 * (W))                    \
+      goto L_K_STO;                                                           \
+    uint16_t* v_ = OPND(pc);                                                  \
+    T a_ = ld<T>(v_), s_ = ld<T>(OPND(pc + 1)), n_;                           \
+    if (!(STEP)) goto L_K_STO;                                                \
+    st(v_, n_);                                                               \
+    SKIP_ENDS(4);                                                             \
+    pc += 4; /* the second push of v */                                       \
+    T lim_ = ld<T>(OPND(pc + 1)); /* read after the store, as the code does */ \
+    if (FLOAT && lim_ != lim_) goto L_K_STO; /* a NaN */                      \
+    SKIP_ENDS(3);                                                             \
+    pc += 3; /* the JZ */                                                     \
+    if (EXIT) {                                                               \
+      nx = pc + 1;                                                            \
+    } else {                                                                  \
+      JUMP_TO(pc->operand);                                                   \
+    }                                                                         \
+    NEXT_UNCHAINED();                                                         \
+  }
+  NEXT_FUSED(K_NEXT_I_UP, uint16_t, 1u, (n_ = intArith(OP_ADD, a_, s_), true), false,
+             static_cast<int16_t>(n_) > static_cast<int16_t>(lim_))
+  NEXT_FUSED(K_NEXT_I_DOWN, uint16_t, 1u, (n_ = intArith(OP_SUB, a_, s_), true), false,
+             static_cast<int16_t>(n_) < static_cast<int16_t>(lim_))
+  NEXT_FUSED(K_NEXT_L_UP, uint32_t, 2u, (n_ = longArith(OP_ADD, a_, s_), true), false,
+             static_cast<int32_t>(n_) > static_cast<int32_t>(lim_))
+  NEXT_FUSED(K_NEXT_L_DOWN, uint32_t, 2u, (n_ = longArith(OP_SUB, a_, s_), true), false,
+             static_cast<int32_t>(n_) < static_cast<int32_t>(lim_))
+  NEXT_FUSED(K_NEXT_R_UP, float, 2u, floatArith(OP_ADD, a_, s_, &n_), true, n_ > lim_)
+  NEXT_FUSED(K_NEXT_R_DOWN, float, 2u, floatArith(OP_SUB, a_, s_, &n_), true, n_ < lim_)
+  NEXT_FUSED(K_NEXT_D_UP, double, 4u, floatArith(OP_ADD, a_, s_, &n_), true, n_ > lim_)
+  NEXT_FUSED(K_NEXT_D_DOWN, double, 4u, floatArith(OP_SUB, a_, s_, &n_), true, n_ < lim_)
+#undef NEXT_FUSED
 L_K_P1_ARR1: {
   // A subscript pushed for a 1-dimensional array, in range: the offset.
-  PUSH_CHECK(1);
+  FUSED_ROOM(1);
   uint16_t s = *OPND(pc);
   uint16_t desc = (pc + 1)->operand;
   --sp;
@@ -656,6 +1106,8 @@ L_K_P1_ARR1: {
   w[sp] = static_cast<uint16_t>((s - 1u) * *at(w, desc + 2u));
   STEP();
 }
+#undef UNFUSED
+#undef FUSED_ROOM
 #undef P2J_FUSED
 #undef P2J_ALL
 #undef OPND
@@ -763,7 +1215,19 @@ L_K_REG: {
   m.effective = loc;
   m.resultRegister = loc;
   landing = nullptr;
-  STEP();
+  nx = pc + 1;
+  if (pc->code & kChainedBit) {
+    pc = nx;
+    DISPATCH();
+  }
+  // The statement that ends at an unchained REG goes on in the PRO after it,
+  // which still takes the texts pushed before the REG: the temporaries stay.
+  if (STATEMENT_END_SLOW()) [[unlikely]] {
+    reclaimTo = strings.tempMark();
+    goto statementEnd;
+  }
+  pc = nx;
+  DISPATCH();
 }
 L_K_LINE:
   m.currentLine = pc->operand;
@@ -771,12 +1235,15 @@ L_K_LINE:
   if (m.traceState == kTraceOn) {
     SYNC_OUT();
     if (m.editor_->traceLine(pc->operand) != 1) m.traceState = kTraceOff;
-    if (m.abandoned_) goto abandoned;
+    if (m.abandoned_) goto abandonedOutside;
     SYNC_IN();
   }
   NEXT();
 L_K_PRO:
-L_K_FUN: {
+L_K_FUN:
+L_K_FUN_PUSH1:
+L_K_FUN_PUSH2:
+L_K_FUN_PUSH4: {
   nx = pc + 1;
   SYNC_OUT();
   m.scratchTemps_ = 0;  // the library writes scratch words as it likes
@@ -786,9 +1253,29 @@ L_K_FUN: {
   } else {
     m.runtime_->callFunction(m, pc->instruction());
   }
-  if (m.abandoned_) goto abandoned;
+  if (m.abandoned_) goto abandonedOutside;
   SYNC_IN();
-  if (m.ip != before) JUMP_TO(m.ip + 1);  // the procedure consumed instructions after it
+  if (m.ip != before) {  // the procedure consumed instructions after it
+    JUMP_TO_OP(ops + std::min(m.ip + 1, size));
+  } else if (pc->kind >= K_FUN_PUSH1 && pc->kind <= K_FUN_PUSH4) {
+    // the push of the function's result, from word 0, at once
+    uint16_t kind = pc->kind;
+    ++pc;
+    nx = pc + 1;
+    if (kind == K_FUN_PUSH1) {
+      PUSH_CHECK(1);
+      --sp;
+      w[sp] = w[0];
+    } else if (kind == K_FUN_PUSH2) {
+      PUSH_CHECK(2);
+      sp = static_cast<uint16_t>(sp - 2);
+      std::memcpy(w + sp, w, 4);
+    } else {
+      PUSH_CHECK(4);
+      sp = static_cast<uint16_t>(sp - 4);
+      std::memcpy(w + sp, w, 8);
+    }
+  }
   if (result != 0) {
     end = RunEnd::Procedure;
     goto finish;
@@ -806,7 +1293,7 @@ L_K_ARR:
 L_K_MOV:
 L_K_NLL:
 L_K_NEG:
-L_K_CAT: {
+genericForm: {
   SYNC_OUT();
   int status = kGoOn;
   switch (pc->opcode()) {
@@ -821,8 +1308,9 @@ L_K_CAT: {
     case OP_CAT: cat(m); break;
     default: status = compare(m, *pc); break;
   }
-  if (status == kStop || m.abandoned_) goto abandoned;  // a box may have run a nested run
-  sp = m.sp;
+  if (status == kStop || m.abandoned_) goto abandonedOutside;  // a box may have run a nested run
+  SYNC_IN();
+  HOLD_IF_SCRATCH();
   nx = status == kSkipPar ? pc + 2 : pc + 1;
   NEXT();
 }
@@ -834,6 +1322,19 @@ L_K_END:
   // scratch words still need, then the cheap message check; only when it
   // fires, the window layer's process(). Then the op in nx.
 statementEnd:
+  // A countdown held at 1 for scratch-word temporaries that are no longer
+  // there makes this an ordinary statement end, with the real tick.
+  if constexpr (kMode != Mode::NoMessageChecks) {
+    if (holding) {
+      countdown = heldCountdown - 1;
+      if (m.scratchTemps_ == 0 && countdown != 0) {
+        holding = false;
+        pc = nx;
+        DISPATCH();
+      }
+    }
+  }
+runStart:
   strings.resetTemps(reclaimTo);
   if (m.scratchTemps_) keepScratchTemps(m, reclaimTo);
   if constexpr (kMode != Mode::NoMessageChecks) {
@@ -846,12 +1347,14 @@ statementEnd:
         bool goOn = processMessages(m);
         countdown = m.countdown_;
         queued = m.pump.queued ? m.pump.queued : &kNothing;
-        if (!goOn) goto abandoned;
+        if (!goOn) goto abandonedOutside;
         SYNC_IN();
         nx = pc;
       }
     }
   }
+  holding = false;
+  HOLD_IF_SCRATCH();
   pc = nx;
   DISPATCH();
 
@@ -864,16 +1367,21 @@ fpError:
   goto abandoned;
 limitReached: __attribute__((unused));
   m.abandoned_ = true;
+  goto abandoned;
+  // An abandon inside something that ran on the registers in MachineState
+  // (a generic form, the run-time library, the editor, the window layer):
+  // what it popped or pushed stays.
+abandonedOutside:
+  sp = m.sp;
 abandoned:
   end = m.stopping_ ? RunEnd::Stopped : RunEnd::Abandoned;
   result = 0;
 finish:
   m.sp = sp;
-  m.fp = fp;
   if constexpr (kMode == Mode::Counted) {
     if (executed) *executed = count;
   }
-  m.countdown_ = countdown;
+  m.countdown_ = holding ? heldCountdown : countdown;
   --m.runDepth_;
   strings.resetTemps(levelMark);
   m.callDepth_ = baseCallDepth;
@@ -896,12 +1404,18 @@ finish:
   return result;
 #undef TARGET
 #undef JUMP_TO
+#undef JUMP_TO_OP
 #undef SYNC_OUT
 #undef SYNC_IN
 #undef DISPATCH
 #undef NEXT
+#undef NEXT_UNCHAINED
+#undef END_STATEMENT
 #undef STEP
 #undef PUSH_CHECK
+#undef HOLD_IF_SCRATCH
+#undef ENDS_WOULD_CHECK
+#undef SKIP_ENDS
 #undef INT_ARITH
 #undef LONG_ARITH
 #undef FLOAT_ARITH

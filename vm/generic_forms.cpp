@@ -72,7 +72,7 @@ int Interpreter::lod(MachineState& m, const DecodedOp& op) {
   uint32_t avail = 0;
   uint16_t* target = m.wordsAt(loc, &avail);
   int status = kGoOn;
-  noteScratchStore(m, loc, t == T_FIXEDSTRING ? (op.next + 1u) / 2 : n);
+  noteScratchStore(m, loc, t == T_FIXEDSTRING ? (op.nextOperand() + 1u) / 2 : n);
   if (t == T_STRING) {
     StringMemory& strings = m.image.strings;
     char copy[StringMemory::kMaxLength];
@@ -89,7 +89,7 @@ int Interpreter::lod(MachineState& m, const DecodedOp& op) {
     }
   } else if (t == T_FIXEDSTRING) {
     std::string_view text = m.image.strings.text(w[m.sp]);
-    uint32_t len = std::min<uint32_t>(op.next, 2 * avail);
+    uint32_t len = std::min<uint32_t>(op.nextOperand(), 2 * avail);
     auto* bytes = reinterpret_cast<uint8_t*>(target);
     auto copied = std::min<uint32_t>(len, static_cast<uint32_t>(text.size()));
     std::memmove(bytes, text.data(), copied);
@@ -120,7 +120,7 @@ int Interpreter::sto(MachineState& m, const DecodedOp& op) {
   uint32_t avail = 0;
   const uint16_t* source = m.wordsAt(loc, &avail);
   if (t == T_FIXEDSTRING) {
-    uint32_t len = std::min<uint32_t>({op.next, StringMemory::kMaxLength, 2 * avail});
+    uint32_t len = std::min<uint32_t>({op.nextOperand(), StringMemory::kMaxLength, 2 * avail});
     StringMemory::Temp temp = m.image.strings.acquireTemp();
     if (temp.ref == 0) m.runtimeError(MachineState::kStringOverflow);
     std::memmove(temp.data, source, len);
@@ -312,7 +312,7 @@ int Interpreter::mov(MachineState& m, const DecodedOp& op) {
   uint32_t da = 0, sa = 0;
   uint16_t* d = m.wordsAt(dst, &da);
   const uint16_t* s = m.wordsAt(src, &sa);
-  uint32_t len = std::min<uint32_t>({op.next, 2 * da, 2 * sa});
+  uint32_t len = std::min<uint32_t>({op.nextOperand(), 2 * da, 2 * sa});
   std::memmove(d, s, len);
   noteScratchStore(m, dst, (len + 1) / 2);
   return kSkipPar;
@@ -323,7 +323,7 @@ int Interpreter::nll(MachineState& m, const DecodedOp& op) {
   m.effective = dst;
   uint32_t da = 0;
   uint16_t* d = m.wordsAt(dst, &da);
-  uint32_t words = std::min<uint32_t>(op.next / 2u, da);
+  uint32_t words = std::min<uint32_t>(op.nextOperand() / 2u, da);
   std::memset(d, 0, 2u * words);
   noteScratchStore(m, dst, words);
   return kSkipPar;

@@ -139,7 +139,9 @@ enum Opcode : uint8_t {
     consumes it; a CAT whose right operand is itself a concatenation works.
     The buffers are reclaimed at the end of the statement (a subroutine's
     statements do not reclaim the buffers of the expression that called it;
-    a string a subroutine RETURNs in a scratch word survives to its caller).
+    a string a subroutine RETURNs in a scratch word survives to its caller;
+    the statement end at an unchained REG reclaims nothing, as the PRO after
+    it still takes the texts pushed before it).
     With no buffer left an operation gets run-time error 8000 and the empty
     string.
 
@@ -150,6 +152,11 @@ enum Opcode : uint8_t {
 
   * Instruction numbers past the code (a jump, a RET, the entry) end the
     run, as ERR does.
+
+  * The stack words below the stack pointer are free: once popped, a word
+    holds no value (the interpreter may compute an expression in registers
+    and never write its intermediate pushes). SP with a negative count, the
+    way locals are reserved, zeroes the words it takes.
 */
 
 enum ValueType : uint8_t {

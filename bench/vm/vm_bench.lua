@@ -1,7 +1,7 @@
 -- The benchmark loops of vm_bench.cpp written as a Lua programmer would
 -- (locals throughout). Usage: lua5.4 vm_bench.lua LOOP PASSES RUNS REPS
--- Prints the median CPU time per pass in nanoseconds over REPS samples,
--- each sample RUNS runs of PASSES passes.
+-- (or luajit -joff vm_bench.lua ...). Prints the median CPU time per pass
+-- in nanoseconds over REPS samples, each sample RUNS runs of PASSES passes.
 local name, passes, runs, reps = arg[1], tonumber(arg[2]), tonumber(arg[3]), tonumber(arg[4])
 
 local loops = {}
@@ -23,13 +23,28 @@ function loops.real(n)
   return y
 end
 
-function loops.string(n)
-  local s = "abcdefghijklmnopqrstuvwxyz"
-  local t
-  for i = 1, n do
-    t = string.sub(s, 1, i & 15) .. "xyz"
+-- The string loop takes a bitwise and: the operator in Lua 5.4, the bit
+-- library in LuaJIT, whose parser does not know the operator.
+if bit then
+  local band = bit.band
+  function loops.string(n)
+    local s = "abcdefghijklmnopqrstuvwxyz"
+    local t
+    for i = 1, n do
+      t = string.sub(s, 1, band(i, 15)) .. "xyz"
+    end
+    return t
   end
-  return t
+else
+  loops.string = load([[
+    return function(n)
+      local s = "abcdefghijklmnopqrstuvwxyz"
+      local t
+      for i = 1, n do
+        t = string.sub(s, 1, i & 15) .. "xyz"
+      end
+      return t
+    end]])()
 end
 
 local array = {}
@@ -60,4 +75,4 @@ for r = 1, reps do
   samples[r] = (os.clock() - t0) / (runs * perRun) * 1e9
 end
 table.sort(samples)
-print(string.format("%.3f", samples[(reps + 1) // 2]))
+print(string.format("%.3f", samples[math.floor((reps + 1) / 2)]))

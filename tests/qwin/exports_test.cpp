@@ -89,4 +89,25 @@ TEST_F(ExportsTest, EachLibraryKeepsItsOwnWep) {
   EXPECT_EQ(mapMode(0, 2), 0);
 }
 
+TEST_F(ExportsTest, AProgramReachesTheDatabaseLibraryThroughItsTable) {
+  auto find = bind<QwinGetProcFn>("QGETPROCADRESS");
+  auto call = bind<QwinCallProcFn>("QCALLPROC");
+  const uint32_t size = find("QDBSERV.QDBSIZE");
+  ASSERT_NE(size, 0u) << "the library beside qwin, loaded by name";
+  uint8_t count[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+  QwinArgument args[2] = {};
+  args[0].kind = QWIN_ARG_WORD;
+  args[0].word = 0x7777;  // no such table
+  args[1].kind = QWIN_ARG_POINTER;
+  args[1].data = reinterpret_cast<char*>(count);
+  args[1].size = sizeof count;
+  args[1].writable = 1;
+  int16_t status = -1;
+  const int32_t result = call(size, args, 2, &status);
+  EXPECT_EQ(status, QWIN_CALL_DONE);
+  EXPECT_EQ(result & 0xFFFF, 1) << "the database library's own answer for a bad handle";
+  EXPECT_EQ(find("qdbserv.qdbsize"), size);
+  EXPECT_EQ(find("QDBSERV.NOSUCH"), 0u);
+}
+
 }  // namespace

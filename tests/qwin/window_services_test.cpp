@@ -136,12 +136,24 @@ TEST_F(WindowServicesTest, CursorIsKeptPerWindowAndShownForHitsAndMoves) {
   QCURSOR(-2, hwnd);
   EXPECT_EQ(cursorId(getCursor()), IDC_ARROW) << "already the owner: nothing";
   QCURSOR(-1, hwnd);
-  EXPECT_EQ(cursorId(getCursor()), IDC_CROSS) << "a move shows the current window's cursor";
+  EXPECT_EQ(cursorId(getCursor()), IDC_CROSS) << "a move shows the window's cursor";
   QCURSOR(9, hwnd);
   EXPECT_EQ(cursorId(rec().cursor), IDC_ARROW);
   QCLEARWINDOW(hwnd);
   QCURSOR(1, hwnd);
   EXPECT_EQ(cursorId(getCursor()), IDC_IBEAM);
+}
+
+// After LPRINT the printer page is the current window; a mouse move over
+// the window still shows the window's own cursor.
+TEST_F(WindowServicesTest, AMoveShowsTheWindowsOwnCursorWhateverIsCurrent) {
+  QCURSOR(2, hwnd);
+  QWINPRINT(QWIN_PRINTER_PAGE, "printed");
+  setCursor(loadCursor(0, IDC_ARROW));
+  QCURSOR(-1, hwnd);
+  EXPECT_EQ(cursorId(getCursor()), IDC_WAIT);
+  QCURSOR(-1, 0x7777);  // no output window: the cursor stays
+  EXPECT_EQ(cursorId(getCursor()), IDC_WAIT);
 }
 
 TEST_F(WindowServicesTest, SystemFontAndDeviceInfo) {

@@ -43,10 +43,10 @@ TEST(Errors, StringSpaceOverflowShowsOneBoxPerChange) {
 
 TEST(Errors, UnknownLibraryFunctionsGiveZeroAndTheRunGoesOn) {
   RunFolder folder;
-  Outcome o = folder.run("FOR I% = 1 TO 2\nX& = _USER.MessageBeep(0) + 5\nPRINT X&\nNEXT\n");
+  Outcome o = folder.run("FOR I% = 1 TO 2\nX& = _USER.NoSuchFunction(0) + 5\nPRINT X&\nNEXT\n");
   EXPECT_EQ(o.out, "5\n5\n");
-  EXPECT_EQ(o.err, "message box: USER.MESSAGEBEEP: Function not found!\n"
-                   "message box: USER.MESSAGEBEEP: Function not found!\n");
+  EXPECT_EQ(o.err, "message box: USER.NOSUCHFUNCTION: Function not found!\n"
+                   "message box: USER.NOSUCHFUNCTION: Function not found!\n");
   EXPECT_EQ(o.status, 0);
 }
 

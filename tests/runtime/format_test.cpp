@@ -158,6 +158,14 @@ TEST(ScriptReader, ReadsActionsAndNamesTheLineOfAMistake) {
     }
   }
 
+  // The dialog actions: an item, and for edit and select a text.
+  ASSERT_TRUE(s.parse("dialog 1\nedit 401 a name.txt\nedit 7\ncheck 9\nselect 404 [sub]\n", "s.txt", &error))
+      << error;
+  for (const char* written : {"dialog 1", "edit 401 a name.txt", "edit 7", "check 9", "select 404 [sub]"}) {
+    ASSERT_EQ(s.deliver(ActionKind::Dialog, "dialog", err, &a), Script::Delivery::Taken);
+    EXPECT_EQ(a.written(), written);
+  }
+
   struct Bad {
     const char* text;
     const char* error;
@@ -176,6 +184,10 @@ TEST(ScriptReader, ReadsActionsAndNamesTheLineOfAMistake) {
       {"answer 8\n", "s.txt:1: answer takes a button value from 1 (OK) to 7 (No)"},
       {"answer\n", "s.txt:1: answer takes a button value from 1 (OK) to 7 (No)"},
       {"Type x\n", "s.txt:1: unknown action 'Type'"},
+      {"dialog\n", "s.txt:1: dialog takes an item id from 0 to 65535"},
+      {"check 1 2\n", "s.txt:1: check takes an item id from 0 to 65535"},
+      {"edit x text\n", "s.txt:1: edit takes an item id and a text"},
+      {"select 70000 a\n", "s.txt:1: select takes an item id and a text"},
   };
   for (const Bad& b : bad) {
     EXPECT_FALSE(s.parse(b.text, "s.txt", &error));

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compiler/compiler.h"
 #include "compiler/driver.h"
@@ -54,6 +55,20 @@ QwinExports testQwin() {
   q.sizeWindow = [](uint16_t, int16_t, int16_t, int16_t, int16_t) { return int16_t{0}; };
   q.programWindow = [](uint16_t, const char*) { return uint16_t{0}; };
   q.background = [](uint16_t, int16_t) {};
+  // The dialogs, menus and the clipboard show nothing here.
+  q.makeDialog = [](uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, const char*) {
+    return int16_t{0};
+  };
+  q.killDialog = [] { return int16_t{0}; };
+  q.setDlgItem = [](int16_t, int16_t, int16_t, int16_t, const char*) { return int16_t{0}; };
+  q.getDlgItem = [](int16_t, char*, int16_t) { return int16_t{0}; };
+  q.input = [](uint16_t, const char*, char*, int16_t, int16_t, int16_t, int16_t) { return int16_t{0}; };
+  q.windowMenu = [](uint16_t, const char*) {};
+  q.menuItem = [](uint16_t, int16_t, int16_t, int16_t) {};
+  q.clipboard = [](uint16_t, int16_t, const char*, uint16_t) { return uint16_t{0}; };
+  q.getProcAddress = [](const char*) { return uint32_t{0}; };
+  q.callProc = [](uint32_t, const QwinArgument*, int16_t, int16_t*) { return int32_t{0}; };
+  q.files = [](uint16_t, char*, int16_t, char* name, int16_t) { name[0] = 0; };
   return q;
 }
 
@@ -68,7 +83,11 @@ struct TestHost : RuntimeHost {
 };
 
 struct Silent : MessageBoxes {
-  int show(std::string_view, std::string_view, uint16_t style) override { return defaultAnswer(style); }
+  std::vector<uint16_t> styles;
+  int show(std::string_view, std::string_view, uint16_t style) override {
+    styles.push_back(style);
+    return defaultAnswer(style);
+  }
 };
 
 class LibraryTest : public ::testing::Test {
@@ -163,6 +182,99 @@ TEST_F(LibraryTest, ARunStartClosesTheFilesOfTheLastRun) {
   EXPECT_EQ(folder.read("log.txt"), "run\r\nrun\r\n");
   EXPECT_TRUE(library.closeFiles());
   EXPECT_EQ(openDescriptors(), before);
+}
+
+// ---- The dialog and menu statements' calls ------------------------------------------------
+std::vector<std::string> calls;  // what the dialog and menu exports received
+TestHost* dialogHost = nullptr;
+
+class DialogStatementsTest : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    calls.clear();
+    dialogHost = &host;
+    qwin.windowMenu = [](uint16_t, const char* text) { calls.push_back(std::string("menu ") + text); };
+    qwin.menuItem = [](uint16_t, int16_t id, int16_t enable, int16_t check) {
+      calls.push_back("item " + std::to_string(id) + " " + std::to_string(enable) + " " + std::to_string(check));
+    };
+    qwin.makeDialog = [](uint16_t, int16_t x, int16_t y, int16_t w, int16_t h, int16_t id, int16_t type,
+                         const char* text) {
+      std::string call = "dialog " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+                         std::to_string(h) + " " + std::to_string(id) + " " + std::to_string(type) +
+                         (text ? std::string(" ") + text : std::string());
+      if (type == 100) {
+        const CommandRouting& r = dialogHost->routing;
+        call += " routed to " + std::to_string(r.currentDialog) + (r.dialogEnded ? " ended" : " open") +
+                (r.watchDialogOpen ? " watch" : "");
+      }
+      calls.push_back(call);
+      return int16_t{0};
+    };
+    qwin.setDlgItem = [](int16_t id, int16_t first, int16_t last, int16_t flags, const char* text) {
+      calls.push_back("set " + std::to_string(id) + " " + std::to_string(first) + " " + std::to_string(last) + " " +
+                      std::to_string(flags) + " " + text);
+      return int16_t{1};
+    };
+  }
+};
+
+TEST_F(DialogStatementsTest, MessageBoxTypesAreIconDefaultButtonAndButtons) {
+  compile("MESSAGEBOX \"t\", \"c\", 213, A%\nMESSAGEBOX \"t\", \"c\", 4, A%\nMESSAGEBOX \"t\", \"c\", 7, A%\n"
+          "MESSAGEBOX \"t\", \"c\", 24, A%\nMESSAGEBOX \"t\", \"c\", -1, A%\nMESSAGEBOX \"t\", \"c\", 521, A%\n"
+          "MESSAGEBOX \"t\", \"c\", 435, A%\nMESSAGEBOX \"t\", \"c\", 102, A%\n");
+  run();
+  using namespace win;
+  EXPECT_EQ(boxes.styles, (std::vector<uint16_t>{
+                              MB_ICONQUESTION | MB_DEFBUTTON2 | MB_YESNOCANCEL,  // 213
+                              MB_YESNO,                                          // 4
+                              MB_OK,                                             // 7: units above 5
+                              MB_DEFBUTTON3 | MB_YESNO,                          // 24
+                              MB_OK,                                             // -1 is 0
+                              MB_DEFBUTTON3 | MB_OKCANCEL,                       // 521: no icon from 500 on
+                              MB_ICONASTERISK | MB_RETRYCANCEL,                  // 435: tens from 30 on drop
+                              MB_ICONHAND | MB_ABORTRETRYIGNORE,                 // 102
+                          }));
+}
+
+TEST_F(DialogStatementsTest, MenuTakesTheElementsUpToTheFirstEmptyOne) {
+  compile("DIM M$(3)\nM$(1) = \"File Open\"\nM$(2) = \"Run\"\nMENU M$\n"
+          "M$(3) = \"Help\"\nMENU M$\nM$(2) = \"\"\nMENU M$\nMENUITEM 1001, 0, -1\n");
+  run();
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "menu ", "menu File Open", "menu Run", "menu #",
+                       "menu ", "menu File Open", "menu Run", "menu Help", "menu #",  // no empty one: all three
+                       "menu ", "menu File Open", "menu #",
+                       "item 1001 0 -1",
+                   }));
+}
+
+TEST_F(DialogStatementsTest, DialogStatementsPassTheirArgumentsAndRouteTheRun) {
+  host.routing.currentDialog = 7;
+  compile("SUBROUTINE BOX\nDIALOG 1, 2, 3, 4, 0, 0, \"Title\"\nDIALOG 5, 6, 7, 8, 9, 18 + 5 * 256, \"x\"\n"
+          "DIALOG\n_1:\nDIALOG @\nENDSUB\n"
+          "GOSUB BOX()\nDLGITEM 9, 1, 2, 6, \"text\"\nTRACE N%, \"a long string expression\"\n");
+  run();
+  ASSERT_GE(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "dialog 1 2 3 4 0 0 Title");
+  EXPECT_EQ(calls[1], "dialog 5 6 7 8 9 1298 x");
+  EXPECT_EQ(calls[2].substr(0, 24), "dialog 0 0 0 0 0 100 rou");
+  EXPECT_NE(calls[2].find(" open"), std::string::npos) << calls[2];
+  EXPECT_EQ(host.routing.currentDialog, 7) << "the routing before the dialog comes back";
+  EXPECT_TRUE(host.routing.dialogEnded);
+  EXPECT_EQ(calls[3], "set 9 1 2 6 text");
+  // The watch: "Trace", the texts cut to 12, the values, OK as id 3.
+  const std::vector<std::string> trace(calls.begin() + 4, calls.end());
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "dialog 50 50 200 100 0 0 Trace",
+                       "dialog 4 2 52 10 -1 5 N%",
+                       "dialog 56 2 140 10 -1 5 0",
+                       "dialog 4 14 52 10 -1 5 \"a long stri",
+                       "dialog 56 14 140 10 -1 5 a long string expression",
+                       "dialog 10 84 40 10 3 13 OK",
+                       "dialog 0 0 0 0 0 100 routed to 7 ended watch",
+                   }));
+  EXPECT_FALSE(host.routing.watchDialogOpen);
 }
 
 // Database channels a run leaves open are closed when the next run starts:

@@ -80,9 +80,9 @@ TEST(System, LaterStatementsTakeTheirArguments) {
       "CLS : LOCATE 1, 2 : COLOUR 4 : MOVETO 1, 2 : LINETO 3, 4, 2 : RECT 5, 6 : ARC 1, 2, 3 : PIE 1, 2, 3, 1\n"
       "ELLIPSE 1, 2, 3, 4 : STYLE 1, 2, 3 : FONT 1, 2, 3, 4, 5 : BITMAP \"b\" : MAPMODE 1 : CURSOR 2\n"
       "SIZE 1, 2, 3, 4 : SHOW 1, \"x\" : TIMER 0 : MOUSE B%, X1%, Y1% : MENU M$ : MENUITEM 1, 2, 3\n"
-      "DLGITEM 1, T$ : DLGITEM 1, 2, 3, 4, \"t\" : CLIP GET \"c\" : FILES \"d\", \"f\", S$\n"
+      "DLGITEM 1, T$ : DLGITEM 1, 2, 3, 4, \"t\" : CLIP GET \"c\"\n"
       "OPENCOMM \"COM1\" : WRITECOMM \"w\" : READCOMM C$ : CLOSECOMM : INTERRUPT 33, R : EDITOR \"e\"\n"
-      "TRACE ON : TRACE X%, S$; 1.5 : TRACE OFF\n"
+      "TRACE ON : TRACE OFF\n"
       "NEXT\n"
       "PRINT X%; S$; R.AX%; \"[\"; T$; C$; \"]\"\n");
   EXPECT_EQ(o.out, "7keep1234[]\n");

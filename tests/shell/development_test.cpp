@@ -340,7 +340,7 @@ TEST_F(DevelopmentTest, ARunDuringARunIsRefusedAndStopEndsIt) {
 // INPUT asks in a dialog over the output window; Stop leaves it unanswered.
 TEST_F(DevelopmentTest, InputAsksInADialogThatStopEnds) {
   start("INPUT \"Name\", 0, N$\nPRINT \"Hello \"; N$\n");
-  auto dialog = [] { return findWindow("#32770", "Input"); };
+  auto dialog = [] { return findWindow("#32770", nullptr); };
   then([&] { return dialog() != 0; }, [&] {
     const Hwnd d = dialog();
     EXPECT_FALSE(isWindowEnabled(output())) << "the dialog is modal";

@@ -1,0 +1,173 @@
+// A program's menu and dialogs on a real X server: `corvane run` opens its
+// window under Xvfb, and xdotool picks a menu item, types into the dialog
+// it opens and presses Enter, then picks the item that ends the program;
+// and types the answer of keyboard INPUT into its dialog.
+// Starts Xvfb on a free display and stops it after; skipped only when Xvfb
+// cannot start.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/platform/qt_start.h"
+#include "tests/platform/xvfb_server.h"
+#include "tests/runtime/run_harness.h"
+
+namespace corvane::testing {
+namespace {
+
+bool xvfbRunning = false;
+std::string whyNoX;
+
+bool xdotool(const QStringList& args, QString* out = nullptr) {
+  QProcess p;
+  p.start(QStringLiteral("xdotool"), args);
+  if (!p.waitForFinished(10000)) return false;
+  if (out) *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The first visible window whose name is `name`, waited for.
+QString windowNamed(const char* name) {
+  QString id;
+  QElapsedTimer clock;
+  clock.start();
+  while (!xdotool({"search", "--onlyvisible", "--name", name}, &id) && clock.elapsed() < 20000) {
+    QThread::msleep(50);
+  }
+  return id.section(QLatin1Char('\n'), 0, 0);
+}
+
+pid_t startOnDisplay(const RunFolder& folder) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    freopen("/dev/null", "r", stdin);
+    freopen("out.txt", "w", stdout);
+    freopen("err.txt", "w", stderr);
+    static char program[] = CORVANE_BINARY;
+    static char run[] = "run";
+    static char timeout[] = "--timeout";
+    static char seconds[] = "60";
+    static char file[] = "prog.bas";
+    char* argv[] = {program, run, timeout, seconds, file, nullptr};
+    execv(program, argv);
+    _exit(127);
+  }
+  return pid;
+}
+
+int waitFor(pid_t pid, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QThread::msleep(20);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(DialogsOnX, AMenuItemOpensADialogThatTakesTypedText) {
+  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  RunFolder folder;
+  folder.write("prog.bas",
+               "SUBROUTINE ASK()\n"
+               "DIALOG 10, 10, 200, 60, 0, 0, \"Ask\"\n"
+               "DIALOG 4, 4, 120, 12, 7, 18, \"\"\n"
+               "DIALOG 4, 24, 40, 14, 1, 13, \"OK\"\n"
+               "DIALOG\n"
+               "_1:\nDLGITEM 7, T$\nPRINT \"typed \"; T$\nDIALOG @\n"
+               "ENDSUB\n"
+               "DIM M$(1)\nM$(1) = \"File Ask Quit\"\nMENU M$\nPRINT \"ready\"\n"
+               "_1001:\nGOSUB ASK()\n"
+               "_1002:\nPRINT \"quit\"\nEND\n");
+  const pid_t pid = startOnDisplay(folder);
+  ASSERT_GT(pid, 0);
+  const QString main = windowNamed("^prog$");
+  ASSERT_FALSE(main.isEmpty()) << "the window did not appear";
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", main}));
+  // File on the menu bar, then its first item.
+  ASSERT_TRUE(xdotool({"mousemove", "--window", main, "12", "10", "click", "1"}));
+  QThread::msleep(300);
+  ASSERT_TRUE(xdotool({"key", "--delay", "50", "Down", "Return"}));
+  const QString dialog = windowNamed("^Ask$");
+  ASSERT_FALSE(dialog.isEmpty()) << "the dialog did not appear: " << folder.read("err.txt");
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", dialog}));
+  ASSERT_TRUE(xdotool({"type", "--delay", "40", "hello"}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  // Enter closed the dialog; the second item ends the program.
+  QElapsedTimer clock;
+  clock.start();
+  while (xdotool({"search", "--onlyvisible", "--name", "^Ask$"}) && clock.elapsed() < 10000) QThread::msleep(50);
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", main}));
+  ASSERT_TRUE(xdotool({"mousemove", "--window", main, "12", "10", "click", "1"}));
+  QThread::msleep(300);
+  ASSERT_TRUE(xdotool({"key", "--delay", "50", "Down", "Down", "Return"}));
+  EXPECT_EQ(waitFor(pid, 20000), 0) << folder.read("err.txt");
+  EXPECT_EQ(folder.read("out.txt"), "ready\ntyped hello\nquit\n");
+  EXPECT_EQ(folder.read("err.txt"), "");
+}
+
+// Without a script, keyboard INPUT on a display asks in its dialog.
+TEST(DialogsOnX, InputAsksInItsDialog) {
+  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  RunFolder folder;
+  folder.write("prog.bas", "A$ = \"old\"\nINPUT \"Name\", 10, A$\nPRINT \"[\"; A$; \"]\"\nEND\n");
+  const pid_t pid = startOnDisplay(folder);
+  ASSERT_GT(pid, 0);
+  const QString main = windowNamed("^prog$");
+  ASSERT_FALSE(main.isEmpty()) << "the window did not appear";
+  // The input dialog: the program's other window, its field the old value
+  // selected.
+  QString dialog;
+  QElapsedTimer clock;
+  clock.start();
+  while (dialog.isEmpty() && clock.elapsed() < 10000) {
+    QString all;
+    if (xdotool({"search", "--onlyvisible", "--classname", "corvane"}, &all)) {
+      for (const QString& w : all.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (w != main) dialog = w;
+      }
+    }
+    if (dialog.isEmpty()) QThread::msleep(50);
+  }
+  ASSERT_FALSE(dialog.isEmpty()) << "no input dialog came";
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", dialog}));
+  ASSERT_TRUE(xdotool({"type", "--delay", "40", "new"}));
+  ASSERT_TRUE(xdotool({"key", "Escape"}));  // does not close it
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  EXPECT_EQ(waitFor(pid, 20000), 0) << folder.read("err.txt");
+  EXPECT_EQ(folder.read("out.txt"), "[new]\n");
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  using namespace corvane::testing;
+  using namespace corvane::win::testing;
+  const int display = startXvfb(&whyNoX);
+  xvfbRunning = display >= 0;
+  if (!xvfbRunning) {
+    std::fprintf(stderr, "skipping: %s\n", whyNoX.c_str());
+    return RUN_ALL_TESTS();
+  }
+  int rc = 1;
+  {
+    QtTestStart qt(QtDisplay::X11, ":" + std::to_string(display));
+    if (qt.start(argc, argv)) rc = RUN_ALL_TESTS();
+  }
+  stopXvfb();
+  return rc;
+}
