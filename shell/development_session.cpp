@@ -17,13 +17,15 @@ namespace corvane::shell {
 using namespace corvane::win;
 using qedit::DevelopmentWindow;
 
-DevelopmentSession::DevelopmentSession(const runtime::QwinExports& qwin) : shell_(qwin, editor_, ui_) {
+DevelopmentSession::DevelopmentSession(const runtime::QwinExports& qwin)
+    : shell_(qwin, editor_, ui_) {
   DevelopmentWindow& w = window();
   w.setCommandSink([this](uint16_t command) { post(command); });
   w.setStopHook([this] { stop(); });
   w.setWaitFunction([this](const std::function<bool()>& done) { wait(done); });
   shell_.hooks.runState = [this](bool executing, bool mainRun) {
-    window().setRunning(executing, mainRun ? DevelopmentWindow::RunKind::Program : DevelopmentWindow::RunKind::Handler);
+    window().setRunning(executing, mainRun ? DevelopmentWindow::RunKind::Program
+                                           : DevelopmentWindow::RunKind::Handler);
   };
 }
 
@@ -104,7 +106,8 @@ int runDevelopmentWindow(const std::string& file, std::ostream& err) {
     return kFailed;
   }
   if (platformName() == "offscreen") {
-    err << "corvane: the development window needs a display; 'corvane run FILE.bas' runs a program without one\n";
+    err << "corvane: the development window needs a display; 'corvane run FILE.bas' runs a program "
+           "without one\n";
     shutdown();
     return kFailed;
   }
@@ -127,9 +130,7 @@ int runDevelopmentWindow(const std::string& file, std::ostream& err) {
     });
     StopSignals::watchInEventLoop();
     switch (session.start(file)) {
-      case Shell::Started::Running:
-        session.messageLoop();
-        break;
+      case Shell::Started::Running: session.messageLoop(); break;
       case Shell::Started::NoMemory:
         err << "corvane: there is no memory for the program\n";
         status = kFailed;

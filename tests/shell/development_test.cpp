@@ -3,6 +3,7 @@
 // the program runs in the output window beside it. Whatever a user does
 // while a program runs is done from steps that a timer takes in turn, in
 // the middle of the run, as a user's keys and clicks arrive.
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
@@ -48,7 +48,8 @@ const runtime::QwinExports& qwin() {
 }
 
 int recordBox(void* boxes, const MessageBoxRequest& box) {
-  static_cast<std::vector<std::string>*>(boxes)->push_back(std::string(box.caption) + ": " + box.text);
+  static_cast<std::vector<std::string>*>(boxes)->push_back(std::string(box.caption) + ": " +
+                                                           box.text);
   return messageBoxDefaultAnswer(box.style);
 }
 
@@ -74,7 +75,9 @@ class DevelopmentTest : public win::testing::PlatformTest {
     PlatformTest::TearDown();
   }
 
-  QString file(const std::string& name) const { return work_.filePath(QString::fromStdString(name)); }
+  QString file(const std::string& name) const {
+    return work_.filePath(QString::fromStdString(name));
+  }
 
   void writeFile(const std::string& name, const std::string& bytes) {
     QFile f(file(name));
@@ -130,12 +133,15 @@ class DevelopmentTest : public win::testing::PlatformTest {
   bool settle() {
     return pumpUntil([&] {
       Msg m;
-      return steps_.empty() && !session->shell().running() && !peekMessage(&m, 0, 0, 0, PM_NOREMOVE);
+      return steps_.empty() && !session->shell().running() &&
+             !peekMessage(&m, 0, 0, 0, PM_NOREMOVE);
     });
   }
 
   // What the user does next, when `when` holds.
-  void then(std::function<bool()> when, std::function<void()> act) { steps_.push_back({std::move(when), std::move(act)}); }
+  void then(std::function<bool()> when, std::function<void()> act) {
+    steps_.push_back({std::move(when), std::move(act)});
+  }
 
   DevelopmentWindow& window() { return session->window(); }
   QsciScintilla* text() { return window().textEdit(); }
@@ -195,7 +201,9 @@ TEST_F(DevelopmentTest, ErrorsAfterACompileLeadToTheirPlaceAndTheFixedProgramRun
   QTreeWidget* list = window().errorList();
   ASSERT_EQ(list->topLevelItemCount(), 2);
   QTreeWidgetItem* second = list->topLevelItem(1);
-  EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString() + ":" + list->topLevelItem(0)->text(2).toStdString(), "2:11");
+  EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString() + ":" +
+                list->topLevelItem(0)->text(2).toStdString(),
+            "2:11");
   EXPECT_EQ(second->text(1), QStringLiteral("3"));
   EXPECT_EQ(second->text(2), QStringLiteral("7"));
   EXPECT_EQ(second->text(3), QStringLiteral("2040"));
@@ -227,31 +235,36 @@ TEST_F(DevelopmentTest, ErrorsAfterACompileLeadToTheirPlaceAndTheFixedProgramRun
 // The trace waits in the platform's wait: the program's timer fires
 // meanwhile, and its handler's lines are traced in turn.
 TEST_F(DevelopmentTest, TraceStepsByKeyAndButtonThenContinuesWhileTheTimerFires) {
-  start("TIMER 20\nTRACE ON\nPRINT \"a\"\nPRINT \"b\"\nTRACE OFF\nPRINT \"c\"\nSTOP\n_TIMER:\nPRINT \"tick\"\n");
+  start(
+      "TIMER 20\nTRACE ON\nPRINT \"a\"\nPRINT \"b\"\nTRACE OFF\nPRINT \"c\"\nSTOP\n_TIMER:\nPRINT "
+      "\"tick\"\n");
   window().action(A::LineNumbers)->trigger();
   std::vector<std::string> seen;
   then([&] { return tracing(3); }, [&] { seen.push_back("3 before the tick: " + printed); });
-  then([&] { return tracing(9); }, [&] {
-    seen.push_back("9 in the handler: " + printed);
-    EXPECT_FALSE(window().findChild<QLabel*>(QStringLiteral("RunIndicator"))->isHidden());
-    EXPECT_TRUE(window().action(A::Stop)->isEnabled());
-    key(Qt::Key_F10);
-  });
-  then([&] { return tracing(3) && printed == "tick\n"; }, [&] {
-    seen.push_back("3 again: " + printed);
-    EXPECT_NE(text()->markersAtLine(2) & (1 << DevelopmentWindow::kTraceMarker), 0u);
-    QToolButton* step = toolButton(window(), A::Step);
-    ASSERT_NE(step, nullptr);
-    QTest::mouseClick(step, Qt::LeftButton);
-  });
-  then([&] { return tracing(4); }, [&] {
-    seen.push_back("4: " + printed);
-    key(Qt::Key_F9);  // continue without trace
-  });
+  then([&] { return tracing(9); },
+       [&] {
+         seen.push_back("9 in the handler: " + printed);
+         EXPECT_FALSE(window().findChild<QLabel*>(QStringLiteral("RunIndicator"))->isHidden());
+         EXPECT_TRUE(window().action(A::Stop)->isEnabled());
+         key(Qt::Key_F10);
+       });
+  then([&] { return tracing(3) && printed == "tick\n"; },
+       [&] {
+         seen.push_back("3 again: " + printed);
+         EXPECT_NE(text()->markersAtLine(2) & (1 << DevelopmentWindow::kTraceMarker), 0u);
+         QToolButton* step = toolButton(window(), A::Step);
+         ASSERT_NE(step, nullptr);
+         QTest::mouseClick(step, Qt::LeftButton);
+       });
+  then([&] { return tracing(4); },
+       [&] {
+         seen.push_back("4: " + printed);
+         key(Qt::Key_F9);  // continue without trace
+       });
   key(Qt::Key_F5);
   ASSERT_TRUE(settle());
-  EXPECT_EQ(seen, (std::vector<std::string>{"3 before the tick: ", "9 in the handler: ", "3 again: tick\n",
-                                           "4: tick\na\n"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"3 before the tick: ", "9 in the handler: ",
+                                            "3 again: tick\n", "4: tick\na\n"}));
   EXPECT_EQ(printed, "tick\na\nb\nc\n");
   EXPECT_EQ(window().tracedLine(), 0);
   EXPECT_TRUE(window().findChild<QLabel*>(QStringLiteral("RunIndicator"))->isHidden());
@@ -262,8 +275,10 @@ TEST_F(DevelopmentTest, TraceStepsByKeyAndButtonThenContinuesWhileTheTimerFires)
 // texts in the output pane. A handler run adds to them; the next run
 // starts afresh.
 TEST_F(DevelopmentTest, BadSubscriptsAndHandOversOfARun) {
-  start("DIM A%(5)\nI% = 3\nA%(I% * 3) = 1\nEDITOR \"half way\"\nPRINT \"after\"\n_MOUSE:\nA%(-1) = 2\n"
-        "EDITOR \"clicked\"\n");
+  start(
+      "DIM A%(5)\nI% = 3\nA%(I% * 3) = 1\nEDITOR \"half way\"\nPRINT \"after\"\n_MOUSE:\nA%(-1) = "
+      "2\n"
+      "EDITOR \"clicked\"\n");
   window().action(A::LineNumbers)->trigger();
   key(Qt::Key_F5);
   ASSERT_TRUE(settle());
@@ -272,7 +287,8 @@ TEST_F(DevelopmentTest, BadSubscriptsAndHandOversOfARun) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].kind, qedit::ErrorRow::Kind::BadSubscript);
   EXPECT_EQ(rows[0].line, 3);
-  EXPECT_EQ(rows[0].description, "subscript 9 of dimension 1 is out of range (while the program ran)");
+  EXPECT_EQ(rows[0].description,
+            "subscript 9 of dimension 1 is out of range (while the program ran)");
   EXPECT_EQ(window().outputPane()->toPlainText(), QStringLiteral("half way"));
 
   window().statusBar()->clearMessage();
@@ -281,7 +297,8 @@ TEST_F(DevelopmentTest, BadSubscriptsAndHandOversOfARun) {
   ASSERT_EQ(rows.size(), 2u) << "a handler run keeps the reports";
   EXPECT_EQ(rows[1].line, 7);
   EXPECT_EQ(window().outputPane()->toPlainText(), QStringLiteral("half way\nclicked"));
-  EXPECT_TRUE(status().isEmpty()) << "a handler run says nothing when it ends: " << status().toStdString();
+  EXPECT_TRUE(status().isEmpty()) << "a handler run says nothing when it ends: "
+                                  << status().toStdString();
 
   key(Qt::Key_F5);
   ASSERT_TRUE(settle());
@@ -302,7 +319,8 @@ TEST_F(DevelopmentTest, WindowsAndUtf8FilesRunTheSameAndKeepTheirEncoding) {
     start(c.bytes, c.file);
     text()->setCursorPosition(1, 0);
     QTest::keyClicks(text(), QStringLiteral("PRINT \""));
-    QTest::sendKeyEvent(QTest::Click, text(), Qt::Key_Udiaeresis, QStringLiteral("\u00FC"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, text(), Qt::Key_Udiaeresis, QStringLiteral("\u00FC"),
+                        Qt::NoModifier);
     QTest::keyClicks(text(), QStringLiteral("\""));
     key(Qt::Key_S, Qt::ControlModifier);
     key(Qt::Key_F5);
@@ -318,11 +336,13 @@ TEST_F(DevelopmentTest, WindowsAndUtf8FilesRunTheSameAndKeepTheirEncoding) {
 // next run ends by a key into the output window.
 TEST_F(DevelopmentTest, ARunDuringARunIsRefusedAndStopEndsIt) {
   start("PRINT \"start\"\nWHILE K% = 0\nWEND\nPRINT \"done\"\n_KEY:\nK% = 1\n");
-  then([&] { return window().isRunning(); }, [&] {
-    key(Qt::Key_F5);
-    EXPECT_TRUE(status().startsWith(QStringLiteral("A program is running"))) << status().toStdString();
-    postMessage(output(), kRunCommand, 0, 0);
-  });
+  then([&] { return window().isRunning(); },
+       [&] {
+         key(Qt::Key_F5);
+         EXPECT_TRUE(status().startsWith(QStringLiteral("A program is running")))
+             << status().toStdString();
+         postMessage(output(), kRunCommand, 0, 0);
+       });
   then([&] { return status().contains(QStringLiteral("the run was refused")); },
        [&] { key(Qt::Key_F5, Qt::ShiftModifier); });  // Stop
   key(Qt::Key_F5);
@@ -341,12 +361,13 @@ TEST_F(DevelopmentTest, ARunDuringARunIsRefusedAndStopEndsIt) {
 TEST_F(DevelopmentTest, InputAsksInADialogThatStopEnds) {
   start("INPUT \"Name\", 0, N$\nPRINT \"Hello \"; N$\n");
   auto dialog = [] { return findWindow("#32770", nullptr); };
-  then([&] { return dialog() != 0; }, [&] {
-    const Hwnd d = dialog();
-    EXPECT_FALSE(isWindowEnabled(output())) << "the dialog is modal";
-    for (char c : std::string("Ann")) ASSERT_TRUE(userCharacter(d, static_cast<uint8_t>(c)));
-    ASSERT_TRUE(userKey(d, VK_RETURN, false));
-  });
+  then([&] { return dialog() != 0; },
+       [&] {
+         const Hwnd d = dialog();
+         EXPECT_FALSE(isWindowEnabled(output())) << "the dialog is modal";
+         for (char c : std::string("Ann")) ASSERT_TRUE(userCharacter(d, static_cast<uint8_t>(c)));
+         ASSERT_TRUE(userKey(d, VK_RETURN, false));
+       });
   key(Qt::Key_F5);
   ASSERT_TRUE(settle());
   EXPECT_EQ(printed, "Hello Ann\n");
@@ -365,7 +386,9 @@ TEST_F(DevelopmentTest, TheFileNameAndTheCodeDumpRequestReachTheShell) {
   struct SaveAs final : qedit::EditorDialogs {
     SaveChoice askSaveChanges(QWidget*, const QString&) override { return SaveChoice::Cancel; }
     bool askReload(QWidget*, const QString&) override { return false; }
-    void showProblem(QWidget*, const QString& title, const QString&) override { ADD_FAILURE() << title.toStdString(); }
+    void showProblem(QWidget*, const QString& title, const QString&) override {
+      ADD_FAILURE() << title.toStdString();
+    }
     QString chooseFileToOpen(QWidget*, const QString&) override { return {}; }
     QString chooseFileToSave(QWidget*, const QString&) override { return name; }
     std::optional<int> askLine(QWidget*, int, int) override { return std::nullopt; }

@@ -71,7 +71,8 @@ void drawWindow(QPainter& p, QPoint at, const QImage& picture, const QString& ti
   p.drawImage(inside, picture);
 }
 
-QImage desktop(const QImage& output, const QString& outputTitle, const QImage& editor, const QString& editorTitle) {
+QImage desktop(const QImage& output, const QString& outputTitle, const QImage& editor,
+               const QString& editorTitle) {
   const int width = kMargin + output.width() + kMargin + editor.width() + kMargin;
   const int height = kMargin + kTitle + std::max(output.height(), editor.height()) + kMargin;
   QImage picture(width, height, QImage::Format_RGB32);
@@ -129,11 +130,13 @@ int main(int argc, char** argv) {
       const corvane::win::Hwnd main = session.shell().mainWindow();
       corvane::win::updateWindow(main);
       if (corvane::win::saveWindowImage(main, shot.toStdString())) {
-        const QImage picture = desktop(QImage(shot), QStringLiteral("bounce"), window.grab().toImage(),
-                                       window.windowTitle().remove(QStringLiteral("[*]")));
+        const QImage picture =
+            desktop(QImage(shot), QStringLiteral("bounce"), window.grab().toImage(),
+                    window.windowTitle().remove(QStringLiteral("[*]")));
         rc = picture.save(out) ? 0 : 1;
       }
-      if (rc != 0) std::fprintf(stderr, "corvane-look: cannot write %s\n", out.toLocal8Bit().constData());
+      if (rc != 0)
+        std::fprintf(stderr, "corvane-look: cannot write %s\n", out.toLocal8Bit().constData());
       window.answerTrace(DevelopmentWindow::kContinueAnswer);
       window.close();
     });
