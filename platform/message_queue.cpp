@@ -399,6 +399,13 @@ bool getMessage(Msg* msg, Hwnd hwnd, uint16_t first, uint16_t last) {
   }
 }
 
+bool waitMessage() {
+  maybeLetQtIn(false);
+  deliverPending();
+  if (messageWaiting(tickNow())) return true;
+  return waitForMessage();
+}
+
 bool translateMessage(const Msg& msg) {
   if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
   const int count = static_cast<int>(msg.chars >> 24);

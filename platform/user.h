@@ -140,6 +140,12 @@ CORVANE_PLATFORM_API bool peekMessage(Msg* msg, Hwnd hwnd, uint16_t first, uint1
                                       uint16_t flags);
 // Waits in Qt's event loop until a message is there; false for WM_QUIT.
 CORVANE_PLATFORM_API bool getMessage(Msg* msg, Hwnd hwnd, uint16_t first, uint16_t last);
+// Waits in Qt's event loop until a message may be there: returns at once
+// when one waits, else after Qt has handled events (input, or a change that
+// a widget outside the layer's windows made) or when a timer falls due. A
+// loop of its own that waits for such a widget (an answer typed into it)
+// looks again after each return. False when nothing can ever arrive.
+CORVANE_PLATFORM_API bool waitMessage();
 // Posts WM_CHAR (WM_SYSCHAR) for the characters of a WM_KEYDOWN
 // (WM_SYSKEYDOWN); true when it posted any.
 CORVANE_PLATFORM_API bool translateMessage(const Msg& msg);

@@ -180,7 +180,7 @@ DevelopmentWindow::DevelopmentWindow(QWidget* parent)
   // when they change).
   setMinimumSize(480, 320);
   resize(900, 680);
-  if (QByteArray g = settings_->windowGeometry(); !g.isEmpty()) restoreGeometry(g);
+  if (QByteArray g = settings_->windowGeometry(); !g.isEmpty()) savedGeometry_ = restoreGeometry(g);
   if (QByteArray s = settings_->splitterState(); !s.isEmpty()) splitter_->restoreState(s);
   else splitter_->setSizes({480, 160});
 
@@ -808,17 +808,29 @@ void DevelopmentWindow::run() {
     statusBar()->showMessage(QStringLiteral("Not run: the program has errors"), kStatusTimeout);
     return;
   }
-  if (needsCompile()) {
-    outcome_ = CompileOutcome::None;
-    send(kCompileCommand);
-    // A shell that compiles at once has answered by now; one that queues
-    // the command compiles before it runs.
-    if (outcome_ == CompileOutcome::Refused || outcome_ == CompileOutcome::Failed) {
-      statusBar()->showMessage(QStringLiteral("Not run: the program has errors"), kStatusTimeout);
-      return;
-    }
+  if (!needsCompile()) {
+    sendRun();
+    return;
   }
+  // The run follows the compile once its errors are in (showErrors), at
+  // once for a shell that compiles as it hears the command, later for one
+  // that takes it from its queue; a compile with errors runs nothing.
+  outcome_ = CompileOutcome::None;
+  runAfterCompile_ = true;
+  send(kCompileCommand);
+}
+
+void DevelopmentWindow::sendRun() {
+  runAfterCompile_ = false;
   send(kRunCommand);
+}
+
+void DevelopmentWindow::commandRefused(uint16_t command) {
+  if (command == kCompileCommand) runAfterCompile_ = false;
+  statusBar()->showMessage(QStringLiteral("A program is running: the %1 was refused; stop it first (%2)")
+                               .arg(command == kCompileCommand ? QStringLiteral("compile") : QStringLiteral("run"),
+                                    action(Action::Stop)->shortcut().toString(QKeySequence::NativeText)),
+                           kStatusTimeout);
 }
 
 void DevelopmentWindow::stop() {
@@ -839,10 +851,12 @@ void DevelopmentWindow::answerAllWaits(int answer) {
   }
 }
 
-void DevelopmentWindow::setRunning(bool running) {
+void DevelopmentWindow::setRunning(bool running, RunKind kind) {
   if (running == running_) return;
   running_ = running;
-  if (running) {
+  const bool programRun = running ? kind == RunKind::Program : programRun_;
+  programRun_ = running && programRun;
+  if (running && programRun) {
     // The reports of the last run make way for this run's.
     for (size_t k = rows_.size(); k-- > 0;) {
       if (rows_[k].kind == ErrorRow::Kind::BadSubscript) {
@@ -853,7 +867,7 @@ void DevelopmentWindow::setRunning(bool running) {
     showRows(false);
   } else {
     clearTraceMark();
-    statusBar()->showMessage(QStringLiteral("The program has ended"), kStatusTimeout);
+    if (programRun) statusBar()->showMessage(QStringLiteral("The run has ended"), kStatusTimeout);
   }
   updateRunState();
 }
@@ -878,6 +892,7 @@ SourceText DevelopmentWindow::sourceText() {
     ansi_.clear();
     outcome_ = CompileOutcome::Refused;
     refusedText_ = true;
+    runAfterCompile_ = false;
     rows_ = {encodingRow(problem)};
     rowRepeats_.assign(1, 1);
     showRows(true);
@@ -914,9 +929,13 @@ void DevelopmentWindow::showErrors(const compiler::ErrorBlock& block) {
                        .arg(errors == 1 ? "" : "s")
                        .arg(warnings)
                        .arg(warnings == 1 ? "" : "s");
-  statusBar()->showMessage(failed ? QStringLiteral("Compile failed: ") + counts
-                                  : QStringLiteral("Compiled: ") + (rows_.empty() ? QStringLiteral("no errors") : counts),
-                           kStatusTimeout);
+  QString message = failed ? QStringLiteral("Compile failed: ") + counts
+                           : QStringLiteral("Compiled: ") + (rows_.empty() ? QStringLiteral("no errors") : counts);
+  const bool runNext = runAfterCompile_;
+  runAfterCompile_ = false;
+  if (runNext && failed) message = QStringLiteral("Not run: the program has errors (%1)").arg(counts);
+  statusBar()->showMessage(message, kStatusTimeout);
+  if (runNext && !failed) sendRun();
 }
 
 int DevelopmentWindow::traceLine(uint16_t line) {
@@ -924,12 +943,9 @@ int DevelopmentWindow::traceLine(uint16_t line) {
   // The answer comes from this window: bring it forward.
   if (!isVisible()) show();
   activateWindow();
-  clearTraceMark();
-  tracedLine_ = line;
-  text_->markerAdd(line - 1, kTraceMarker);
-  text_->markerAdd(line - 1, kTraceLineMarker);
-  text_->ensureLineVisible(line - 1);
+  markTrace(line);
   TraceWait wait;
+  wait.line = line;
   waits_.push_back(&wait);
   updateRunState();
   statusBar()->showMessage(QStringLiteral("Trace: line %1. Step (%2) or continue without trace (%3)")
@@ -942,6 +958,9 @@ int DevelopmentWindow::traceLine(uint16_t line) {
   if (!alive) return answer;  // the window went while the user decided
   waits_.erase(std::find(waits_.begin(), waits_.end(), &wait));
   if (answer != kStepAnswer) clearTraceMark();
+  // A handler run traced while an outer trace waited: back to the line
+  // that still waits.
+  if (!waits_.empty()) markTrace(waits_.back()->line);
   statusBar()->clearMessage();
   updateRunState();
   return answer;
@@ -1048,9 +1067,20 @@ void DevelopmentWindow::goToRow(size_t row) {
   text_->setFocus();
 }
 
+void DevelopmentWindow::markTrace(int line) {
+  clearTraceMark();
+  // The current line's background would cover the traced line's.
+  text_->setCaretLineVisible(false);
+  tracedLine_ = line;
+  text_->markerAdd(line - 1, kTraceMarker);
+  text_->markerAdd(line - 1, kTraceLineMarker);
+  text_->ensureLineVisible(line - 1);
+}
+
 void DevelopmentWindow::clearTraceMark() {
   text_->markerDeleteAll(kTraceMarker);
   text_->markerDeleteAll(kTraceLineMarker);
+  text_->setCaretLineVisible(true);
   tracedLine_ = 0;
 }
 

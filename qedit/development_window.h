@@ -78,8 +78,13 @@ class DevelopmentWindow : public QMainWindow {
   void setWaitFunction(WaitFunction wait);
   // Null: Qt's standard dialogs.
   void setDialogs(EditorDialogs* dialogs);
-  // The shell says whether a program run executes now.
-  void setRunning(bool running);
+  // The shell says whether a program run executes now: the program's run
+  // (started by Run; its end is reported, and it clears the last run's
+  // reports), or a handler run started by an event while no run executes.
+  enum class RunKind { Program, Handler };
+  void setRunning(bool running, RunKind kind = RunKind::Program);
+  // The shell refused a compile or run command because a run executes.
+  void commandRefused(uint16_t command);
   // A run executes, or the trace waits for the user.
   bool isRunning() const { return running_ || !waits_.empty(); }
 
@@ -148,6 +153,9 @@ class DevelopmentWindow : public QMainWindow {
   bool isWaitingForTrace() const { return !waits_.empty(); }
   int fontSize() const;
   int tabWidth() const;
+  // The window took its size and place from the settings (else the
+  // application may place it).
+  bool hasSavedGeometry() const { return savedGeometry_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -155,6 +163,7 @@ class DevelopmentWindow : public QMainWindow {
 
  private:
   struct TraceWait {
+    int line = 0;
     std::optional<int> answer;
   };
   enum class CompileOutcome { None, Refused, Failed, Succeeded };
@@ -168,6 +177,7 @@ class DevelopmentWindow : public QMainWindow {
   QAction* makeAction(Action id, const QString& text, const QKeySequence& keys, void (DevelopmentWindow::*slot)());
 
   void send(Command command);
+  void sendRun();
   bool refuseWhileRunning();
   bool needsCompile() const { return !compiledRevision_ || *compiledRevision_ != textRevision_; }
   void updateTitle();
@@ -187,6 +197,7 @@ class DevelopmentWindow : public QMainWindow {
   void clearErrorMarks();
   void addRow(ErrorRow row);
   void clearTraceMark();
+  void markTrace(int line);
   void answerAllWaits(int answer);
 
   CommandSink sink_;
@@ -227,6 +238,9 @@ class DevelopmentWindow : public QMainWindow {
   bool compiledOnce_ = false;
 
   bool running_ = false;
+  bool programRun_ = false;      // the run executing is the program's (not a handler's)
+  bool runAfterCompile_ = false; // Run waits for the compile it asked for
+  bool savedGeometry_ = false;
   std::vector<TraceWait*> waits_;
   int tracedLine_ = 0;
   bool closing_ = false;

@@ -27,4 +27,6 @@ void WindowEditor::badSubscript(uint16_t line, uint16_t dimension, uint16_t subs
 
 void WindowEditor::handOver(std::string_view text) { window_->handOver(text); }
 
+void WindowEditor::commandRefused(uint16_t command) { window_->commandRefused(command); }
+
 }  // namespace corvane::qedit

@@ -11,7 +11,8 @@
 // the error list, a character that has none); showErrors fills the error
 // list; traceLine marks the line and waits for Step (1) or Continue (0)
 // in a nested loop; badSubscript adds a row to the error list; handOver
-// writes the text in the output pane.
+// writes the text in the output pane; a refused command is said in the
+// status bar.
 #pragma once
 
 #include <memory>
@@ -37,6 +38,7 @@ class WindowEditor final : public Editor {
   int traceLine(uint16_t line) override;
   void badSubscript(uint16_t line, uint16_t dimension, uint16_t subscript) override;
   void handOver(std::string_view text) override;
+  void commandRefused(uint16_t command) override;
 
  private:
   std::unique_ptr<DevelopmentWindow> window_;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "shell/diagnostics.h"
 #include "shell/dialog_driver.h"
 #include "shell/editor.h"
+#include "shell/runtime_folder.h"
 #include "shell/script.h"
 #include "shell/script_driver.h"
 #include "shell/shell.h"
@@ -20,32 +20,6 @@
 
 namespace corvane::shell {
 namespace {
-
-// Qt keeps its runtime files in $XDG_RUNTIME_DIR and complains on stderr
-// when a session has none (no login manager): such a process gets a private
-// folder of its own, removed at the end.
-class RuntimeFolder {
- public:
-  RuntimeFolder() {
-    if (getenv("XDG_RUNTIME_DIR")) return;
-    char pattern[] = "/tmp/corvane-runtime-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    made_ = pattern;
-    setenv("XDG_RUNTIME_DIR", pattern, 1);
-  }
-  ~RuntimeFolder() { remove(); }
-  void remove() {
-    if (made_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(made_, ec);
-    made_.clear();
-  }
-  RuntimeFolder(const RuntimeFolder&) = delete;
-  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-
- private:
-  std::string made_;
-};
 
 // The time limit of --timeout: when it is up the runs stop and the process
 // ends as when the script is done.

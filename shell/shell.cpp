@@ -231,7 +231,9 @@ bool Shell::run() {
   closeChannels();
   const bool hadRun = hasRun_;
   hasRun_ = true;
+  if (hooks.runState) hooks.runState(true, true);
   startProgram(m);
+  if (hooks.runState) hooks.runState(false, true);
   mainRunEnd_ = m.lastRunEnd();
   if (mainRunEnd_ == RunEnd::Refused) hasRun_ = hadRun;
   library_->flushFiles();
@@ -294,6 +296,7 @@ LResult Shell::command(uint16_t number) {
 
 // Every run ends at once; the dialogs they wait in end with them.
 void Shell::stopRuns() {
+  if (!running()) return;
   machine_->stopRuns();
   qwin_.killDialog();
 }
@@ -340,7 +343,11 @@ bool Shell::input(MachineState& m, std::string_view prompt, std::string* text, i
 
 bool Shell::dispatch(int16_t code, int32_t parameter) {
   if (!machine_) return false;
+  // A handler run from the message loop is a run of its own.
+  const bool outermost = hooks.runState && !running() && image_->events.find(code) >= 0;
+  if (outermost) hooks.runState(true, false);
   const bool ran = dispatchEvent(*machine_, code, parameter);
+  if (outermost) hooks.runState(false, false);
   if (library_) library_->flushFiles();
   afterOutermostRun();
   return ran;

@@ -136,6 +136,9 @@ class Shell final : public runtime::RuntimeHost {
   // The quit path without the close event, for `corvane run` ending on its
   // own (the script done, the time limit).
   void endWithoutClose();
+  // Ends every run at once, with the dialogs they wait in (the editor's
+  // Stop; a quit does the same first). Nothing when no run executes.
+  void stopRuns();
   // The message loop until the quit message; returns its code.
   int messageLoop();
 
@@ -156,6 +159,10 @@ class Shell final : public runtime::RuntimeHost {
     std::function<void()> idle;
     // The main window is about to be destroyed (its close event is done).
     std::function<void()> closing;
+    // A run starts executing (true) or has ended (false), the outermost one
+    // only: the main run of the run command, or a handler run started from
+    // the message loop (mainRun false). Runs nested in it are not told.
+    std::function<void(bool executing, bool mainRun)> runState;
   };
   Hooks hooks;
 
@@ -211,7 +218,6 @@ class Shell final : public runtime::RuntimeHost {
   void setDesktopIcon();
   // The places where the statements of other groups join the run commands.
   void removeProgramMenu();
-  void stopRuns();
   void closeChannels();
   void freeAreas();
 

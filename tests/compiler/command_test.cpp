@@ -116,9 +116,10 @@ TEST(Command, UsageErrorsAndOtherCommands) {
       {{"compile", "/nonexistent/a.bas"}, 2, "corvane: cannot read /nonexistent/a.bas: No such file or directory\n"},
       {{"run", "/nonexistent/a.bas"}, 2, "corvane: cannot read /nonexistent/a.bas: No such file or directory\n"},
       {{"run", "--script"}, 2, "corvane: --script needs the name of a script file (see 'corvane --help')\n"},
-      {{}, 2, "corvane: the development window is not available yet; 'corvane run FILE.bas' runs a program\n"},
-      {{"--headless", "a.bas"}, 2,
-       "corvane: the development window is not available yet; 'corvane run FILE.bas' runs a program\n"},
+      // Without a command: the development window, which takes one file
+      // and no options.
+      {{"a.bas", "b.bas"}, 2, "corvane: the development window opens one source file (see 'corvane --help')\n"},
+      {{"--headless", "a.bas"}, 2, "corvane: unknown option '--headless' (see 'corvane --help')\n"},
   };
   for (const Case& t : cases) {
     Result r = corvane(t.args);

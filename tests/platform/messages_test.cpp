@@ -177,6 +177,27 @@ TEST_F(MessagesTest, TimersTickWithoutPilingUp) {
   EXPECT_FALSE(peekMessage(&m, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
 }
 
+// waitMessage returns at once for a queued message, after a Qt event that
+// changed what a loop of its own waits for, and when a timer falls due.
+TEST_F(MessagesTest, WaitMessageWakesForMessagesQtEventsAndTimers) {
+  drain();
+  postMessage(hwnd, WM_USER, 0, 0);
+  EXPECT_TRUE(waitMessage());
+  drain();
+
+  bool answered = false;
+  QTimer::singleShot(5, [&] { answered = true; });
+  while (!answered) ASSERT_TRUE(waitMessage());
+  Msg m;
+  EXPECT_FALSE(peekMessage(&m, 0, 0, 0, PM_REMOVE)) << "no message came of it";
+
+  ASSERT_TRUE(setTimer(hwnd, 1, 10));
+  const uint32_t before = getTickCount();
+  while (!peekMessage(&m, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) ASSERT_TRUE(waitMessage());
+  EXPECT_GE(getTickCount() - before, 5u);
+  killTimer(hwnd, 1);
+}
+
 int callbackTicks = 0;
 void timerCallback(Hwnd, uint16_t message, uint16_t, uint32_t) {
   if (message == WM_TIMER) ++callbackTicks;

@@ -21,7 +21,7 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-int startXvfb(std::string* why) {
+int startXvfb(std::string* why, const std::string& screen) {
   const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
   const char* xvfb = nullptr;
   for (const char* c : candidates) {
@@ -42,7 +42,7 @@ int startXvfb(std::string* why) {
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "w", stderr);
     const std::string fd = std::to_string(fds[1]);
-    execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+    execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
           static_cast<char*>(nullptr));
     _exit(127);
   }

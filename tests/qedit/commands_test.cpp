@@ -104,12 +104,31 @@ TEST_F(QeditTest, RunCompilesFirstWhenTheTextChanged) {
   EXPECT_EQ(commands_, Commands{kCompileCommand});
   EXPECT_TRUE(window().statusBar()->currentMessage().contains(QStringLiteral("errors")));
 
-  // A shell that compiles later, from its queue, gets both commands in order.
+  // A shell that compiles later, from its queue, hears the run once the
+  // compile has gone well, and not after one with errors.
   commands_.clear();
   compileOnCommand_ = false;
   window().textEdit()->insert(QStringLiteral("' again\n"));
   window().run();
-  EXPECT_EQ(commands_, (Commands{kCompileCommand, kRunCommand}));
+  EXPECT_EQ(commands_, Commands{kCompileCommand});
+  ASSERT_TRUE(editor_->sourceText().ok);  // the shell takes the text, and it has errors
+  showErrors(*editor_, compileText("X = )\n"));
+  EXPECT_EQ(commands_, Commands{kCompileCommand});
+  window().run();
+  EXPECT_EQ(commands_, Commands{kCompileCommand}) << "the text has not changed since";
+  window().textEdit()->insert(QStringLiteral("' fixed\n"));
+  window().run();
+  ASSERT_TRUE(editor_->sourceText().ok);
+  showErrors(*editor_, compileText("PRINT 1\n"));
+  EXPECT_EQ(commands_, (Commands{kCompileCommand, kCompileCommand, kRunCommand}));
+  // A compile the shell refuses takes the waiting run with it.
+  commands_.clear();
+  window().textEdit()->insert(QStringLiteral("' once more\n"));
+  window().run();
+  editor_->commandRefused(kCompileCommand);
+  EXPECT_TRUE(window().statusBar()->currentMessage().contains(QStringLiteral("compile was refused")));
+  showErrors(*editor_, compileText("PRINT 1\n"));
+  EXPECT_EQ(commands_, Commands{kCompileCommand});
 }
 
 TEST_F(QeditTest, CompileAndRunAreRefusedWhileAProgramRuns) {

@@ -110,14 +110,16 @@ TEST_F(QeditTest, TheShellCanBringItsOwnWait) {
 TEST_F(QeditTest, ANestedTraceIsAnsweredInnermostFirst) {
   window().setTextUtf8(programOf(9));
   // An event handler that runs while the trace waits traces its own lines.
-  int inner = -1;
+  int inner = -1, markedAfter = 0;
   QTimer::singleShot(0, [&] {
     QTimer::singleShot(0, [&] { window().answerTrace(DevelopmentWindow::kStepAnswer); });
     inner = editor_->traceLine(8);
+    markedAfter = window().tracedLine();
     window().answerTrace(DevelopmentWindow::kContinueAnswer);
   });
   EXPECT_EQ(editor_->traceLine(2), 0);
   EXPECT_EQ(inner, 1);
+  EXPECT_EQ(markedAfter, 2) << "the line that still waits is marked again";
   EXPECT_FALSE(window().isWaitingForTrace());
 }
 

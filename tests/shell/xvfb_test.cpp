@@ -1,8 +1,10 @@
-// The sketchpad example on a real X server: `corvane run` opens its window
-// under Xvfb, xdotool clicks and types into it as a user would, and what
-// the X server then shows is, pixel for pixel, the picture the same actions
-// give on the offscreen platform under a script. Starts Xvfb on a free
-// display and stops it after; skipped only when Xvfb cannot start.
+// Corvane on a real X server, driven by xdotool as a user would: the
+// sketchpad example under `corvane run`, clicked and typed into, and the
+// development window, where a program is typed and run with F5. What the X
+// server then shows of the program's window is, pixel for pixel, the
+// picture the same program gives on the offscreen platform. Starts Xvfb on
+// a free display, wide enough for the development window beside the output
+// window, and stops it after; skipped only when Xvfb cannot start.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -83,6 +85,22 @@ int waitFor(pid_t pid, int ms) {
   return -1;
 }
 
+// The first window whose name matches the pattern, shown, within 20 s; ""
+// when none appears.
+QString windowNamed(const QString& pattern) {
+  QString id;
+  QElapsedTimer clock;
+  clock.start();
+  while (!xdotool({"search", "--onlyvisible", "--name", pattern}, &id) && clock.elapsed() < 20000) {
+    QThread::msleep(50);
+  }
+  return id.section(QLatin1Char('\n'), 0, 0);
+}
+
+QImage grab(const QString& id) {
+  return QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(id.toULongLong())).toImage();
+}
+
 // Pixels where two pictures differ (every pixel when their sizes differ).
 int differences(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return a.width() * a.height() + 1;
@@ -147,6 +165,68 @@ TEST(SketchpadOnX, ClicksAndKeysFromXdotoolDrawWhatTheScriptDrawsOffscreen) {
   EXPECT_EQ(differences(QImage(QString::fromStdString(folder.path("onx.png"))), offscreen), 0);
 }
 
+// `corvane prog.bas` for a file that does not exist yet: the program is
+// typed into the development window, F5 compiles and runs it, Ctrl+S saves
+// it and Ctrl+Q ends Corvane.
+TEST(DevelopmentWindowOnX, AProgramTypedAndRunWithF5DrawsWhatItDrawsOffscreen) {
+  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  const std::string program =
+      "PRINT \"Typed in the editor\"\nFOR I% = 1 TO 4\nPRINT I%; I% * I%\nNEXT\n"
+      "COLOUR 1\nMOVETO 200, 40\nLINETO 400, 160\nRECT 80, 40\n";
+  RunFolder folder;
+  Outcome o = folder.run(program, "", {"--screenshot", "offscreen.png"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const QImage offscreen(QString::fromStdString(folder.path("offscreen.png")));
+  ASSERT_FALSE(offscreen.isNull());
+  std::remove(folder.path("prog.bas").c_str());
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    setenv("CORVANE_CONFIG", folder.path("config").c_str(), 1);
+    freopen("/dev/null", "r", stdin);
+    freopen("out.txt", "w", stdout);
+    freopen("err.txt", "w", stderr);
+    static char binary[] = CORVANE_BINARY;
+    static char file[] = "prog.bas";
+    char* argv[] = {binary, file, nullptr};
+    execv(binary, argv);
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const QString editor = windowNamed(QStringLiteral("^prog\\.bas.* Corvane$"));
+  ASSERT_FALSE(editor.isEmpty()) << "the development window did not appear";
+  const QString output = windowNamed(QStringLiteral("^prog$"));
+  ASSERT_FALSE(output.isEmpty()) << "the output window did not appear";
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", editor}));
+  // Line by line: Return is the key that ends a line (a typed line feed is
+  // another key, which the editor leaves alone).
+  for (const QString& line : QString::fromStdString(program).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", line}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+  }
+  ASSERT_TRUE(xdotool({"key", "F5"}));
+
+  QImage screen;
+  QElapsedTimer clock;
+  clock.start();
+  int left = -1;
+  while (clock.elapsed() < 10000) {
+    screen = grab(output);
+    left = differences(screen, offscreen);
+    if (left == 0) break;
+    QThread::msleep(50);
+  }
+  screen.save(QString::fromStdString(::testing::TempDir() + "corvane_development_x11.png"));
+  EXPECT_EQ(left, 0) << "the output window differs from the offscreen picture in " << left << " pixels";
+
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", editor}));
+  ASSERT_TRUE(xdotool({"key", "--delay", "30", "ctrl+s", "ctrl+q"}));
+  EXPECT_EQ(waitFor(pid, 20000), 0) << folder.read("err.txt");
+  EXPECT_EQ(folder.read("err.txt"), "");
+  EXPECT_EQ(folder.read("prog.bas"), program) << "the typed text, saved";
+}
+
 }  // namespace
 }  // namespace corvane::testing
 
@@ -155,7 +235,7 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   using namespace corvane::testing;
   using namespace corvane::win::testing;
-  const int display = startXvfb(&whyNoX);
+  const int display = startXvfb(&whyNoX, "1600x1000x24");
   xvfbRunning = display >= 0;
   if (!xvfbRunning) {
     std::fprintf(stderr, "skipping: %s\n", whyNoX.c_str());

@@ -6,6 +6,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/driver.h"
+#include "shell/development_session.h"
 #include "shell/diagnostics.h"
 #include "shell/editor.h"
 #include "shell/run_session.h"
@@ -20,13 +21,16 @@ constexpr int kProgramErrors = 1;
 constexpr int kUsageError = 2;
 
 constexpr std::string_view kHelp =
-    "usage: corvane [--headless] [FILE.bas]\n"
+    "usage: corvane [FILE.bas]\n"
     "       corvane run [--headless] [--dump] [--lines] [--trace] [--script FILE]\n"
     "                   [--screenshot FILE.png] [--timeout SECONDS] FILE.bas\n"
     "       corvane compile [--headless] [--dump] [--lines] FILE.bas\n"
     "       corvane --help | --version\n"
     "\n"
-    "  (no command)  open the development window with the file (not available yet)\n"
+    "  (no command)  open the development window: the program's text in an editor\n"
+    "                beside its output window, to compile (Ctrl+B), run (F5),\n"
+    "                trace and fix it; FILE.bas need not exist yet. It needs a\n"
+    "                display; quitting the editor ends Corvane\n"
     "  run           compile the program and run it in its window; what it prints\n"
     "                there also goes to stdout, its message boxes to stderr as\n"
     "                'message box: CAPTION: TEXT' (answered by the script, else by\n"
@@ -151,17 +155,18 @@ int sourceCommand(const std::vector<std::string>& args, std::initializer_list<st
   return -2;
 }
 
-int notYet(const std::vector<std::string>& args, size_t first, std::initializer_list<std::string_view> allowed,
-           std::string_view what, std::ostream& out, std::ostream& err) {
+// corvane [FILE.bas]: the development window.
+int developmentWindow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options o;
-  std::string problem = parseOptions(args, first, allowed, o);
+  std::string problem = parseOptions(args, 0, {"--help"}, o);
   if (!problem.empty()) return usageError(err, problem);
   if (o.help) {
     out << kHelp;
     return kSucceeded;
   }
-  err << "corvane: " << what << " is not available yet; 'corvane run FILE.bas' runs a program\n";
-  return kUsageError;
+  if (o.files.size() > 1) return usageError(err, "the development window opens one source file");
+  out.flush();
+  return shell::runDevelopmentWindow(o.files.empty() ? std::string() : o.files.front(), err);
 }
 
 }  // namespace
@@ -200,7 +205,7 @@ int corvaneMain(const std::vector<std::string>& args, std::ostream& out, std::os
       return shell::runProgram(r, out, err);
     }
   }
-  return notYet(args, 0, {"--headless", "--help"}, "the development window", out, err);
+  return developmentWindow(args, out, err);
 }
 
 }  // namespace corvane::tools

@@ -1,6 +1,6 @@
 // The command line of `corvane`:
 //
-//   corvane [--headless] [FILE.bas]          the development window (later)
+//   corvane [FILE.bas]                       the development window
 //   corvane run [--headless] [--dump] [--lines] [--trace] [--script FILE]
 //               [--screenshot FILE.png] [--timeout SECONDS] FILE.bas
 //   corvane compile [--headless] [--dump] [--lines] FILE.bas
@@ -18,6 +18,12 @@
 // implied when there is none (compiling never uses one).
 // Exit status: 0 the compile succeeded (warnings at most), 1 the program has
 // errors, 2 a usage error or a file that cannot be read.
+//
+// Without a command, the development window opens with the file (which
+// need not exist yet; none: an untitled text) beside the program's output
+// window (shell/development_session.h); the process ends when the editor
+// is quit. It needs a display: without one it says so. Exit status: 0
+// after the quit, 2 a usage error, no display or no window system.
 //
 // `run` compiles the same way and runs the program in its main window
 // (shell/run_session.h): stdout mirrors the window's text, message boxes go
