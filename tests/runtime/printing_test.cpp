@@ -59,7 +59,11 @@ TEST(Printing, TheScriptCanPressStop) {
   folder.write("win.ini", "[windows]\ndevice=Office,PDF," + folder.path("out.pdf") + "\n");
   folder.write("stop.txt", "dialog 2\n");
   const Outcome o = folder.run(
-      "LPRINT \"the page\"\n"
+      // A page that takes its job longer than the timer's millisecond,
+      // so that the tick and its handler come while the job prints.
+      "FOR I% = 1 TO 300\n"
+      "  LPRINT \"the page\"\n"
+      "NEXT\n"
       "TIMER 1\n"
       "LPRINT CHR$(12);\n"
       "PRINT \"stopped \"; ERROR%()\n"
