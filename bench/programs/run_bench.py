@@ -10,7 +10,8 @@ Each case is a BASIC program and the same program in Lua (this folder):
   string     building a line and taking it apart with MID$, LEFT$, INSTR%
   array      a sieve and a bubble sort over integer arrays
   recursion  a recursive subroutine called 48 million times
-  startup    PRINT 1, from exec to exit
+  startup    PRINT 1, from exec to exit (with `corvane --version` beside it:
+             what loading the program and Qt alone costs on the machine)
   text       100 000 PRINT lines (the console mirror, the output window and
              its repaint list) against Lua's print of the same lines
 
@@ -138,6 +139,12 @@ def main():
             print("%-10s %10s %10s %10s   %5.2f (%.2f-%.2f, %.2f-%.2f) %8.2f   target %s" % (
                 case, cells[0], cells[1], cells[2], statistics.median(to_lua), q1, q3, lo, hi,
                 statistics.median(to_jit), target))
+            if case == "startup":
+                # What loading the program and its libraries alone costs on
+                # this machine now: `corvane --version` starts nothing.
+                loading = [run_once([corvane, "--version"], out_path)[0] for _ in range(rounds)]
+                print("%-10s %8.1f ms   (corvane --version: the libraries loaded, nothing started)" % (
+                    "", statistics.median(loading) * 1e3))
             sys.stdout.flush()
 
 
