@@ -296,9 +296,9 @@ uint16_t dbDelete(Call& c) {
 }
 
 constexpr ProcedureEntry kTable[] = {
-    {PROC_DB_CREATE, dbCreate}, {PROC_DB_OPEN, dbOpen},     {PROC_DB_CLOSE, dbClose},
-    {PROC_DB_WRITE, dbWrite},   {PROC_DB_FIND, dbFind},     {PROC_DB_MODE, dbMode},
-    {PROC_DB_DELETE, dbDelete}, {PROC_FORM, recordForm},    {PROC_DB_BROWSE, dbBrowse},
+    {PROC_DB_CREATE, dbCreate}, {PROC_DB_OPEN, dbOpen},  {PROC_DB_CLOSE, dbClose},
+    {PROC_DB_WRITE, dbWrite},   {PROC_DB_FIND, dbFind},  {PROC_DB_MODE, dbMode},
+    {PROC_DB_DELETE, dbDelete}, {PROC_FORM, recordForm}, {PROC_DB_BROWSE, dbBrowse},
 };
 
 }  // namespace

@@ -47,29 +47,30 @@ int columnWidth(std::string_view item) {
   bool negative = false;
   if (item[at] == '-' || item[at] == '+') negative = item[at++] == '-';
   int v = 0;
-  for (; at < item.size() && item[at] >= '0' && item[at] <= '9'; ++at) v = std::min(v * 10 + (item[at] - '0'), kMaxColumn);
+  for (; at < item.size() && item[at] >= '0' && item[at] <= '9'; ++at)
+    v = std::min(v * 10 + (item[at] - '0'), kMaxColumn);
   return negative ? 0 : v;
 }
 
 class Browser final : public CommandTaker {
  public:
-  Browser(Call& c, const QdbExports& db, DbChannel& ch, std::vector<int> widths, int rowWidth, int rows,
-          const Position& start)
-      : c_(c), db_(db), ch_(ch), serial_(ch.serial), widths_(std::move(widths)), rowWidth_(rowWidth), rows_(rows),
+  Browser(Call& c, const QdbExports& db, DbChannel& ch, std::vector<int> widths, int rowWidth,
+          int rows, const Position& start)
+      : c_(c),
+        db_(db),
+        ch_(ch),
+        serial_(ch.serial),
+        widths_(std::move(widths)),
+        rowWidth_(rowWidth),
+        rows_(rows),
         start_(start) {}
 
   int16_t command(uint16_t id, uint16_t dialog) override {
     if (dialog) dialog_ = dialog;
     switch (id) {
-      case 0:
-        fill(&start_);
-        return 1;
-      case kBackId:
-        back();
-        return 1;
-      case kForwardId:
-        forward();
-        return 1;
+      case 0: fill(&start_); return 1;
+      case kBackId: back(); return 1;
+      case kForwardId: forward(); return 1;
       case win::IDOK:
       case kOkId:
         if (selected_ < 0 || !intact()) return 1;
@@ -78,22 +79,22 @@ class Browser final : public CommandTaker {
         result_ = 1;
         return 0;
       case win::IDCANCEL:
-      case kCancelId:
-        result_ = 2;
-        return 0;
+      case kCancelId: result_ = 2; return 0;
       default:
         if (id >= kFirstRowId && id - kFirstRowId < static_cast<int>(shown_.size())) {
           selected_ = id - kFirstRowId;
-          c_.rt.qwin.setDlgItem(static_cast<int16_t>(id), kFirstRowId, static_cast<int16_t>(kFirstRowId + rows_ - 1),
-                                kMarkFlags, nullptr);
+          c_.rt.qwin.setDlgItem(static_cast<int16_t>(id), kFirstRowId,
+                                static_cast<int16_t>(kFirstRowId + rows_ - 1), kMarkFlags, nullptr);
         }
         return 1;
     }
   }
 
   void key(uint16_t virtualKey) override {
-    if (virtualKey == win::VK_PRIOR) back();
-    else if (virtualKey == win::VK_NEXT) forward();
+    if (virtualKey == win::VK_PRIOR)
+      back();
+    else if (virtualKey == win::VK_NEXT)
+      forward();
   }
 
   // 1 after OK, 2 after Cancel (and when the dialog went without either).
@@ -101,18 +102,21 @@ class Browser final : public CommandTaker {
   bool intact() const { return ch_.open() && ch_.serial == serial_; }
 
   // Whether `hwnd` is the browser's dialog or one of its controls.
-  bool owns(win::Hwnd hwnd) const { return dialog_ && (hwnd == dialog_ || win::getParent(hwnd) == dialog_); }
+  bool owns(win::Hwnd hwnd) const {
+    return dialog_ && (hwnd == dialog_ || win::getParent(hwnd) == dialog_);
+  }
 
  private:
-  // The cursor on `at`; false when the index no longer leads there (it
-  // may have changed meanwhile: then the next key stands for it).
-  bool seek(Position* at) {
+  // The cursor on `at`, or on the next greater key when the index no
+  // longer holds it (a handler may change it while the browser is open):
+  // the search's result, 0 or QDB_R_GREATER, or another when there is no
+  // such key.
+  uint16_t seek(Position* at) {
     uint32_t found = 0;
     const uint16_t r = resultCode(seekKey(db_, ch_.index, at->key.data(), ch_.keyBytes(),
                                           static_cast<int32_t>(at->record), &found));
-    if (r != 0 && r != QDB_R_GREATER) return false;
-    at->record = found;
-    return true;
+    if (r == 0 || r == QDB_R_GREATER) at->record = found;
+    return r;
   }
 
   // A page from `from` (none: an empty page). The selection goes.
@@ -121,24 +125,28 @@ class Browser final : public CommandTaker {
     shown_.clear();
     next_.reset();
     Position at;
+    uint16_t found = QDB_R_NOT_FOUND;
     if (from && intact()) {
       at = *from;
-      if (!seek(&at)) from = nullptr;
-    } else {
-      from = nullptr;
+      found = seek(&at);
     }
     std::array<char, kImageArea + 1> image{};
-    for (int row = 0; from && row < rows_; ++row) {
+    for (int row = 0; (found == 0 || found == QDB_R_GREATER) && row < rows_; ++row) {
       image.fill(0);
       uint8_t deleted = 0;
       db_.QDBGETR(ch_.table, at.record, image.data(), &deleted);
+      // A greater key found stands for the record read: its first field.
+      if (row == 0 && found == QDB_R_GREATER)
+        keyOfImage(db_, c_.rt.qwin, ch_, image.data(), at.key.data());
       setRow(row, rowText(image.data()));
       shown_.push_back(at);
       Position step;
       if (resultCode(db_.QDBNKEY(ch_.index, step.key.data(), &step.record)) != 0) break;
       // One record is read ahead: the next page starts with it.
-      if (row + 1 == rows_) next_ = step;
-      else at = step;
+      if (row + 1 == rows_)
+        next_ = step;
+      else
+        at = step;
     }
     for (int row = static_cast<int>(shown_.size()); row < rows_; ++row) setRow(row, "");
     if (dialog_) {
@@ -154,11 +162,14 @@ class Browser final : public CommandTaker {
     bool stepped = false;
     if (!shown_.empty()) {
       at = shown_.front();
-      stepped = seek(&at);
+      const uint16_t found = seek(&at);
+      stepped = found == 0 || found == QDB_R_GREATER;
       for (int i = 0; stepped && i < rows_; ++i) {
         Position step;
-        if (resultCode(db_.QDBPKEY(ch_.index, step.key.data(), &step.record)) != 0) stepped = false;
-        else at = step;
+        if (resultCode(db_.QDBPKEY(ch_.index, step.key.data(), &step.record)) != 0)
+          stepped = false;
+        else
+          at = step;
       }
     }
     if (!stepped) {
@@ -240,7 +251,8 @@ win::LResult pagingFilter(int code, win::WParam wParam, win::LParam lParam) {
   PagingKeys& p = pagingKeys();
   const auto* msg = reinterpret_cast<const win::Msg*>(lParam);
   if (code == win::MSGF_DIALOGBOX && msg && msg->message == win::WM_KEYDOWN &&
-      (msg->wParam == win::VK_PRIOR || msg->wParam == win::VK_NEXT) && p.browser && p.browser->owns(msg->hwnd)) {
+      (msg->wParam == win::VK_PRIOR || msg->wParam == win::VK_NEXT) && p.browser &&
+      p.browser->owns(msg->hwnd)) {
     p.browser->key(msg->wParam);
     return 1;
   }
@@ -283,7 +295,8 @@ uint16_t dbBrowse(Call& c) {
   if (!ch) return 0;
   const QdbExports* db = dbEngine(c);
   if (!db) return 0;
-  uint32_t r = db->QDBGETF(ch->table, &ch->recordSize, nullptr, nullptr, nullptr, &ch->fieldCount, ch->fields.data());
+  uint32_t r = db->QDBGETF(ch->table, &ch->recordSize, nullptr, nullptr, nullptr, &ch->fieldCount,
+                           ch->fields.data());
   if (resultCode(r) != 0) {
     c.m.errorValue = dbError(r);
     return 0;
@@ -332,7 +345,8 @@ uint16_t dbBrowse(Call& c) {
   // Afterwards the index's cursor stands where the channel does again.
   auto backToChannel = [&] {
     uint32_t found = 0;
-    if (ch->open() && ch->record > 0) seekKey(*db, ch->index, ch->key.data(), ch->keyBytes(), ch->record, &found);
+    if (ch->open() && ch->record > 0)
+      seekKey(*db, ch->index, ch->key.data(), ch->keyBytes(), ch->record, &found);
   };
   if (resultCode(r) != 0) {
     backToChannel();
@@ -342,8 +356,9 @@ uint16_t dbBrowse(Call& c) {
 
   const QwinExports& q = c.rt.qwin;
   const uint16_t owner = c.rt.host.mainWindow();
-  if (q.makeDialog(owner, toInt16(x * 8), toInt16(yAsked * 8), toInt16(std::max((rowWidth + 1) * 4, 170)),
-                   toInt16((rows + 2) * 10), 0, kBeginDialogCommand, title.c_str()) != 0) {
+  if (q.makeDialog(owner, toInt16(x * 8), toInt16(yAsked * 8),
+                   toInt16(std::max((rowWidth + 1) * 4, 170)), toInt16((rows + 2) * 10), 0,
+                   kBeginDialogCommand, title.c_str()) != 0) {
     backToChannel();
     c.m.errorValue = kDbFailure;  // no dialog can be made now
     return 0;

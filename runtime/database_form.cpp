@@ -66,7 +66,8 @@ class Form final : public CommandTaker {
       FormField& f = fields_[n];
       if (f.readOnly) continue;
       std::string buffer(static_cast<size_t>(f.field.width) + 1, '\0');
-      qwin_.getDlgItem(toInt16(kFirstFieldId + static_cast<int>(n)), buffer.data(), toInt16(f.field.width + 1));
+      qwin_.getDlgItem(toInt16(kFirstFieldId + static_cast<int>(n)), buffer.data(),
+                       toInt16(f.field.width + 1));
       f.typed.assign(buffer.c_str());
       f.read = true;
     }
@@ -160,13 +161,14 @@ uint16_t recordForm(Call& c) {
     const auto width = toInt16((f.field.width + 1) * 4);
     const auto at = toInt16(labelUnits + 6);
     if (f.readOnly) {
-      q.makeDialog(owner, at, toInt16(line * 14 - 8), width, 12, id, kTextItem, literal(f.shown).c_str());
+      q.makeDialog(owner, at, toInt16(line * 14 - 8), width, 12, id, kTextItem,
+                   literal(f.shown).c_str());
       continue;
     }
     const int limit = f.field.width <= kTextLimitMax ? f.field.width : 0;
     const int kind = f.field.numeric() ? kRightEditItem : kEditItem;
-    q.makeDialog(owner, at, toInt16(line * 14 - 10), width, 12, id, toInt16(kind | (limit << kTextLimitShift)),
-                 f.shown.c_str());
+    q.makeDialog(owner, at, toInt16(line * 14 - 10), width, 12, id,
+                 toInt16(kind | (limit << kTextLimitShift)), f.shown.c_str());
   }
   const auto buttons = toInt16((count16 + 1) * 14);
   q.makeDialog(owner, 10, buttons, 60, 10, kCancelId, kButtonItem, "Cancel");
@@ -192,7 +194,8 @@ uint16_t recordForm(Call& c) {
     changed.fields.push_back(f.field);
   }
   if (!changed.fields.empty()) {
-    imageToRecord(changed, image.data(), Conversion{*db, c.rt.qwin, false}, arg.bytes, arg.available);
+    imageToRecord(changed, image.data(), Conversion{*db, c.rt.qwin, false}, arg.bytes,
+                  arg.available);
   }
   *c.m.resultWords() = static_cast<uint16_t>(result);
   return 0;

@@ -65,9 +65,9 @@ QwinExports testQwin() {
     Dialogs& d = *dialogs;
     if (type == 0) d.built.clear();
     if (type != 100) {
-      d.built.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
-                        std::to_string(h) + " " + std::to_string(id) + " " + std::to_string(type) + " " +
-                        (text ? text : "-"));
+      d.built.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
+                        " " + std::to_string(h) + " " + std::to_string(id) + " " +
+                        std::to_string(type) + " " + (text ? text : "-"));
       if ((type & 0xFF) == 18 || (type & 0xFF) == 17) d.texts[id] = text ? text : "";
       return int16_t{0};
     }
@@ -91,8 +91,9 @@ QwinExports testQwin() {
     return int16_t{0};
   };
   q.setDlgItem = [](int16_t id, int16_t first, int16_t last, int16_t flags, const char* text) {
-    dialogs->set.push_back(std::to_string(id) + " " + std::to_string(first) + " " + std::to_string(last) + " " +
-                           std::to_string(flags) + " " + (text ? text : "-"));
+    dialogs->set.push_back(std::to_string(id) + " " + std::to_string(first) + " " +
+                           std::to_string(last) + " " + std::to_string(flags) + " " +
+                           (text ? text : "-"));
     return int16_t{1};
   };
   q.getDlgItem = [](int16_t id, char* buffer, int16_t size) {
@@ -127,16 +128,18 @@ class DatabaseDialogs : public ::testing::Test {
   // `names` with the ages 10, 20, ...
   void run(const std::string& text, const std::vector<std::string>& names = {}) {
     std::string source = "RECTYPE P\nRECVAR NAME$ 8, AGE% 3\nENDREC\nRECORD P R\nDBCREATE \"" +
-                         folder.path("people") + "\", P\nDBOPEN #1, \"" + folder.path("people") + "\"\n";
+                         folder.path("people") + "\", P\nDBOPEN #1, \"" + folder.path("people") +
+                         "\"\n";
     for (size_t i = 0; i < names.size(); ++i) {
-      source += "R.NAME$ = \"" + names[i] + "\" : R.AGE% = " + std::to_string(10 * (i + 1)) + " : DBWRITE #1, R\n";
+      source += "R.NAME$ = \"" + names[i] + "\" : R.AGE% = " + std::to_string(10 * (i + 1)) +
+                " : DBWRITE #1, R\n";
     }
     source += text;
     compiler::Compiler c(*image, *block);
     c.options.programName = folder.path("TEST");
     compiler::compileProgram(c, reinterpret_cast<const uint8_t*>(source.data()), source.size());
-    ASSERT_TRUE(compiler::compileSucceeded(c)) << "error " << block->entry(0).number << " line "
-                                                << block->entry(0).line;
+    ASSERT_TRUE(compiler::compileSucceeded(c))
+        << "error " << block->entry(0).number << " line " << block->entry(0).line;
     library.runStarting(*m);
     startProgram(*m);
     EXPECT_EQ(m->lastRunEnd(), RunEnd::Instruction);
@@ -149,8 +152,10 @@ class DatabaseDialogs : public ::testing::Test {
     for (const std::string& s : d.set) {
       const size_t id = s.find(' ');
       const std::string rest = s.substr(id + 1);
-      if (rest.rfind("0 0 0 ", 0) == 0) rows.push_back(s.substr(0, id) + ":" + rest.substr(6));
-      else rows.push_back("mark " + s);
+      if (rest.rfind("0 0 0 ", 0) == 0)
+        rows.push_back(s.substr(0, id) + ":" + rest.substr(6));
+      else
+        rows.push_back("mark " + s);
     }
     d.set.clear();
     return rows;
@@ -161,8 +166,12 @@ TEST_F(DatabaseDialogs, TheBrowserIsBuiltOfRowsAndFourButtons) {
   run("DBBROWSE #1, A%, \"\", \"Names:6,0\", 2, 1, 3\nPRINT A%; ERROR%()\n", {"Ann"});
   EXPECT_EQ(d.built, (std::vector<std::string>{
                          "16 8 170 50 0 0 Names",  // x, y in characters; 170 at least
-                         "2 2 36 10 10 12 ", "2 12 36 10 11 12 ", "2 22 36 10 12 12 ",
-                         "10 36 36 10 4 11 Cancel", "50 36 36 10 3 13 OK", "90 36 36 10 5 11 -",
+                         "2 2 36 10 10 12 ",
+                         "2 12 36 10 11 12 ",
+                         "2 22 36 10 12 12 ",
+                         "10 36 36 10 4 11 Cancel",
+                         "50 36 36 10 3 13 OK",
+                         "90 36 36 10 5 11 -",
                          "130 36 36 10 6 11 +",
                      }));
   EXPECT_EQ(d.printed, "20\n") << "nobody chose: Cancel";
@@ -186,18 +195,20 @@ TEST_F(DatabaseDialogs, BrowserSizesAreClamped) {
 
 TEST_F(DatabaseDialogs, RowsShowTheColumnsAndPageForwardAndBack) {
   d.plan = {{{}, {6, 6, 6, 5, kKey + win::VK_PRIOR, kKey + win::VK_PRIOR, kKey + win::VK_NEXT, 2}}};
-  run("DBBROWSE #1, A%, \"\", \"T:6,x\", 1, 3, 2\nPRINT A%; ERROR%()\n", {"Ann", "Bob & Co", "Cy", "Dot", "Eve"});
+  run("DBBROWSE #1, A%, \"\", \"T:6,x\", 1, 3, 2\nPRINT A%; ERROR%()\n",
+      {"Ann", "Bob & Co", "Cy", "Dot", "Eve"});
   // The name cut or padded to its column of 6 and a blank, the age hidden
   // (a width that is no number is 0); '&' doubled for the button.
-  EXPECT_EQ(rowsSet(), (std::vector<std::string>{
-                           "10:Ann    ", "11:Bob &&  ",  // the first page
-                           "10:Cy     ", "11:Dot    ",   // forward
-                           "10:Eve    ", "11:",          // forward: the last key; again: the page stays
-                           "10:Cy     ", "11:Dot    ",   // back: two keys back from Eve
-                           "10:Ann    ", "11:Bob &&  ",  // Page Up
-                           "10:Ann    ", "11:Bob &&  ",  // Page Up before the first key: from the first
-                           "10:Cy     ", "11:Dot    ",   // Page Down
-                       }));
+  EXPECT_EQ(rowsSet(),
+            (std::vector<std::string>{
+                "10:Ann    ", "11:Bob &&  ",  // the first page
+                "10:Cy     ", "11:Dot    ",   // forward
+                "10:Eve    ", "11:",          // forward: the last key; again: the page stays
+                "10:Cy     ", "11:Dot    ",   // back: two keys back from Eve
+                "10:Ann    ", "11:Bob &&  ",  // Page Up
+                "10:Ann    ", "11:Bob &&  ",  // Page Up before the first key: from the first
+                "10:Cy     ", "11:Dot    ",   // Page Down
+            }));
   EXPECT_EQ(d.answers, (std::vector<int>{1, 1, 1, 1, 0}));
   EXPECT_EQ(d.printed, "20\n");
 }
@@ -206,7 +217,8 @@ TEST_F(DatabaseDialogs, RowsShowTheColumnsAndPageForwardAndBack) {
 // characters, which x = 71 cuts to 7.
 TEST_F(DatabaseDialogs, ARowIsCutToTheRowWidthAndConvertedFromTheOemSet) {
   d.plan = {{{}, {2}}, {{}, {2}}};
-  run("DBOPEN #1, \"" + folder.path("people") + "\", 1\nR.NAME$ = \"M\xFCller\" : R.AGE% = 7 : DBWRITE #1, R\n"
+  run("DBOPEN #1, \"" + folder.path("people") +
+      "\", 1\nR.NAME$ = \"M\xFCller\" : R.AGE% = 7 : DBWRITE #1, R\n"
       "DBBROWSE #1, A%, \"\", \"3,3\", 0, 3, 1\nDBBROWSE #1, A%, \"\", \"3,3\", 71, 3, 1\n");
   EXPECT_EQ(rowsSet(), (std::vector<std::string>{"10:M\xFCl   7 ", "10:M\xFCl   7"}));
 }
@@ -215,10 +227,11 @@ TEST_F(DatabaseDialogs, ARowIsCutToTheRowWidthAndConvertedFromTheOemSet) {
 // a new page drops the choice.
 TEST_F(DatabaseDialogs, OkTakesTheChosenRowOfThePageShown) {
   d.plan = {{{}, {10, 6, 11, 3, 6, 10, 1}}};
-  run("DBBROWSE #1, A%, \"B\", \"\", 1, 3, 1\nPRINT A%; ERROR%();\nDBFIND #1, \".\", R\nPRINT R.NAME$; R.AGE%\n",
+  run("DBBROWSE #1, A%, \"B\", \"\", 1, 3, 1\nPRINT A%; ERROR%();\nDBFIND #1, \".\", R\nPRINT "
+      "R.NAME$; R.AGE%\n",
       {"Ann", "Bob", "Cy"});
-  EXPECT_EQ(rowsSet(), (std::vector<std::string>{"10:Bob       20 ", "mark 10 10 10 6 -", "10:Cy        30 ",
-                                                  "mark 10 10 10 6 -"}))
+  EXPECT_EQ(rowsSet(), (std::vector<std::string>{"10:Bob       20 ", "mark 10 10 10 6 -",
+                                                 "10:Cy        30 ", "mark 10 10 10 6 -"}))
       << "from the key B on; forward after the last key: the page stays";
   EXPECT_EQ(d.answers, (std::vector<int>{1, 1, 1, 1, 1, 1, 0}));
   EXPECT_EQ(d.printed, "10Cy      30\n");
@@ -227,7 +240,8 @@ TEST_F(DatabaseDialogs, OkTakesTheChosenRowOfThePageShown) {
 const std::string kForm =
     "RECTYPE F\nRECVAR NAME$ 10, AGE% 3, PAY 5:2, NOTE$ 130\nENDREC\nRECORD F G\n"
     "G.NAME$ = \"Ann\" : G.AGE% = 42 : G.PAY = 12345.5 : G.NOTE$ = \"a&b\"\n";
-const std::string kShow = " : PRINT A%; \"[\"; G.NAME$; \"]\"; G.AGE%; G.PAY; LEN%(TRIM$(G.NOTE$))\n";
+const std::string kShow =
+    " : PRINT A%; \"[\"; G.NAME$; \"]\"; G.AGE%; G.PAY; LEN%(TRIM$(G.NOTE$))\n";
 
 TEST_F(DatabaseDialogs, TheFormShowsOneFieldALineWithItsLabel) {
   run(kForm + "FORM G, \"Person;Name;Age;(Pay);Note;A label for no field;\", A%\n");
@@ -237,12 +251,16 @@ TEST_F(DatabaseDialogs, TheFormShowsOneFieldALineWithItsLabel) {
   // table text, PAY too wide for its width as stars.
   EXPECT_EQ(d.built, (std::vector<std::string>{
                          "4 24 552 84 0 0 Person",
-                         "4 6 16 12 -1 5 Name", "4 20 16 12 -1 5 Age", "4 34 16 12 -1 5 Pay", "4 48 16 12 -1 5 Note",
+                         "4 6 16 12 -1 5 Name",
+                         "4 20 16 12 -1 5 Age",
+                         "4 34 16 12 -1 5 Pay",
+                         "4 48 16 12 -1 5 Note",
                          "22 4 44 12 11 " + std::to_string(18 + 10 * 256) + " Ann",
                          "22 18 16 12 12 " + std::to_string(17 + 3 * 256) + "  42",
                          "22 34 24 12 13 5 *****",
                          "22 46 524 12 14 18 a&b",
-                         "10 70 60 10 4 11 Cancel", "80 70 60 10 3 13 OK",
+                         "10 70 60 10 4 11 Cancel",
+                         "80 70 60 10 3 13 OK",
                      }));
   run(kForm + "FORM G, \"A & B;Name;(X & Y);\", A%, 10, 1\n");
   EXPECT_EQ(d.built[0], "40 8 556 84 0 0 A & B") << "at (x, y); labels for some fields only";
@@ -253,12 +271,12 @@ TEST_F(DatabaseDialogs, TheFormShowsOneFieldALineWithItsLabel) {
 TEST_F(DatabaseDialogs, TheFormTakesTheTextsChangedOnlyWithOkAndCancelAlike) {
   d.plan = {
       {{{11, "Bobby Tables Forever"}, {14, std::string(200, 'n')}}, {11, 3}},  // OK
-      {{{11, "Cy"}, {12, "7"}}, {2}},                                        // Escape
+      {{{11, "Cy"}, {12, "7"}}, {2}},                                          // Escape
       {{{12, "9"}}, {}},  // the dialog goes without a command: nothing is taken
   };
-  run(kForm +
-      "FORM G, \"P;Name;Age;Pay;Note;\", A%" + kShow + "FORM G, \"P;Name;Age;Pay;Note;\", A%" + kShow +
-      "FORM G, \"P;Name;Age;Pay;Note;\", A%" + kShow + "FORM G, \"no caption\", A%" + kShow);
+  run(kForm + "FORM G, \"P;Name;Age;Pay;Note;\", A%" + kShow +
+      "FORM G, \"P;Name;Age;Pay;Note;\", A%" + kShow + "FORM G, \"P;Name;Age;Pay;Note;\", A%" +
+      kShow + "FORM G, \"no caption\", A%" + kShow);
   EXPECT_EQ(d.answers, (std::vector<int>{1, 0, 0}));
   // Texts are cut to their field; PAY, shown as stars and left alone,
   // keeps its value.

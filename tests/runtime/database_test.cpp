@@ -413,12 +413,11 @@ class Browser : public ::testing::Test {
   }
   // Browses `rows` rows a page, then reads '.' and '+'.
   std::string browse(const std::string& script, int rows = 2) {
-    Outcome o = scripted(folder,
-                         kBrowse + "R% = 7 : DBFIND #1, \"Carl\", A\nDBBROWSE #1, R%, \"\", \"\", 1, 3, " +
-                             std::to_string(rows) + "\n"
-                                   "PRINT R%; ERROR%()\nDBFIND #1, \".\", A : GOSUB LIST()\n"
-                                   "DBFIND #1, \"+\", A : GOSUB LIST()\n",
-                         script);
+    const std::string program = kBrowse + "R% = 7 : DBFIND #1, \"Carl\", A\n" +
+                                "DBBROWSE #1, R%, \"\", \"\", 1, 3, " + std::to_string(rows) +
+                                "\nPRINT R%; ERROR%()\nDBFIND #1, \".\", A : GOSUB LIST()\n"
+                                "DBFIND #1, \"+\", A : GOSUB LIST()\n";
+    Outcome o = scripted(folder, program, script);
     EXPECT_EQ(o.err, "") << script;
     return o.out;
   }
@@ -431,7 +430,8 @@ TEST_F(Browser, OkMakesTheChosenRowTheChannelsRecord) {
   // Page Down, the first row of the second page, Enter.
   EXPECT_EQ(browse("key pgdn\ndialog 10\ndialog 1\n"), "10\n[Carl    ]300\n[Dora    ]400\n");
   // Page Down and Page Up: the first page again.
-  EXPECT_EQ(browse("key pgdn\nkey pgup\ndialog 10\ndialog 3\n"), "10\n[Ann     ]200\n[Ann     ]990\n");
+  EXPECT_EQ(browse("key pgdn\nkey pgup\ndialog 10\ndialog 3\n"),
+            "10\n[Ann     ]200\n[Ann     ]990\n");
 }
 
 TEST_F(Browser, CancelAndOkWithoutAChoiceLeaveTheChannelAsItWas) {
@@ -440,7 +440,8 @@ TEST_F(Browser, CancelAndOkWithoutAChoiceLeaveTheChannelAsItWas) {
   // be chosen; a page forward after the last key keeps the page.
   EXPECT_EQ(browse("dialog 11\nkey pgdn\ndialog 3\nkey pgdn\ndialog 3\ndialog 2\n"),
             "20\n[Carl    ]300\n[Dora    ]400\n");
-  EXPECT_EQ(browse("key pgdn\ndialog 11\ndialog 3\ndialog 4\n", 3), "20\n[Carl    ]300\n[Dora    ]400\n");
+  EXPECT_EQ(browse("key pgdn\ndialog 11\ndialog 3\ndialog 4\n", 3),
+            "20\n[Carl    ]300\n[Dora    ]400\n");
   EXPECT_EQ(browse(""), "20\n[Carl    ]300\n[Dora    ]400\n") << "nobody answers: Escape";
 }
 
@@ -459,10 +460,12 @@ TEST_F(Browser, WhatShowsNoBrowser) {
 
 // A start key: the first page from it, or from the next greater key.
 TEST_F(Browser, APageFromTheStartKey) {
-  Outcome o = scripted(folder,
-                       kBrowse + "DBBROWSE #1, R%, \"B\", \"Pick:3\"\nDBFIND #1, \".\", A : GOSUB LIST()\n"
-                                 "DBBROWSE #1, R%, \"Dora\"\nDBFIND #1, \".\", A : GOSUB LIST()\n",
-                       "dialog 10\ndialog 3\ndialog 10\ndialog 3\n");
+  Outcome o =
+      scripted(folder,
+               kBrowse +
+                   "DBBROWSE #1, R%, \"B\", \"Pick:3\"\nDBFIND #1, \".\", A : GOSUB LIST()\n"
+                   "DBBROWSE #1, R%, \"Dora\"\nDBFIND #1, \".\", A : GOSUB LIST()\n",
+               "dialog 10\ndialog 3\ndialog 10\ndialog 3\n");
   EXPECT_EQ(o.out, "[Carl    ]300\n[Dora    ]400\n");
 }
 
@@ -479,8 +482,8 @@ TEST(Form, EditsTheFieldsWithOkAndCancelAndLeavesAloneWhatWasNotChanged) {
       "DBWRITE #1, I\nDBCLOSE #1\n",
       // The name and the note are cut to their fields; the price, shown as
       // stars, is left alone. Cancel takes the texts too.
-      "edit 11 inkpot and more\nedit 12 12\nedit 14 " + std::string(200, 'x') + "\ndialog 3\n"
-      "edit 12 7\nedit 13 2.5\ndialog 4\n");
+      "edit 11 inkpot and more\nedit 12 12\nedit 14 " + std::string(200, 'x') +
+          "\ndialog 3\nedit 12 7\nedit 13 2.5\ndialog 4\n");
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, "1 inkpot121234.500000130\n2 inkpot72.500000\n");
   EXPECT_EQ(recordBytes(folder.read("items.dbf")), " inkpot  7 2.50" + std::string(130, 'x'));
@@ -492,21 +495,23 @@ TEST(Form, EditsTheFieldsWithOkAndCancelAndLeavesAloneWhatWasNotChanged) {
 TEST(Form, FormsInsideOtherDialogs) {
   RunFolder folder;
   const std::string record = "RECTYPE T\nRECVAR NAME$ 5\nENDREC\nRECORD T X\n";
-  Outcome o = scripted(folder,
-                       record +
-                           "SUBROUTINE OUTER()\nDIALOG 10, 10, 160, 80, 0, 0, \"Outer\"\n"
-                           "DIALOG 4, 20, 40, 14, 5, 11, \"Edit\"\nDIALOG 4, 40, 40, 14, 1, 13, \"OK\"\nDIALOG\n"
-                           "_5:\nFORM X, \"T;Name;\", R%\nPRINT \"form\"; R%; X.NAME$\n"
-                           "_1:\nPRINT \"outer ok\"\nDIALOG @\nENDSUB\n"
-                           "GOSUB OUTER()\nPRINT \"after\"\nEND\n",
-                       "dialog 5\nedit 11 cap\ndialog 3\ndialog 1\n");
+  Outcome o = scripted(
+      folder,
+      record +
+          "SUBROUTINE OUTER()\nDIALOG 10, 10, 160, 80, 0, 0, \"Outer\"\n"
+          "DIALOG 4, 20, 40, 14, 5, 11, \"Edit\"\nDIALOG 4, 40, 40, 14, 1, 13, \"OK\"\nDIALOG\n"
+          "_5:\nFORM X, \"T;Name;\", R%\nPRINT \"form\"; R%; X.NAME$\n"
+          "_1:\nPRINT \"outer ok\"\nDIALOG @\nENDSUB\n"
+          "GOSUB OUTER()\nPRINT \"after\"\nEND\n",
+      "dialog 5\nedit 11 cap\ndialog 3\ndialog 1\n");
   EXPECT_EQ(o.out, "form1cap  \nouter ok\nafter\n");
   EXPECT_EQ(o.err, "");
 
   folder.run(kAddresses);
   o = scripted(folder,
                record + kBrowse +
-                   "TIMER 100\nDBBROWSE #1, R%\nPRINT \"browse\"; R%\nDBFIND #1, \".\", A : GOSUB LIST()\nEND\n"
+                   "TIMER 100\nDBBROWSE #1, R%\nPRINT \"browse\"; R%\nDBFIND #1, \".\", A : GOSUB "
+                   "LIST()\nEND\n"
                    "_TIMER:\nFORM X, \"T;Name;\", F%\nPRINT \"form\"; F%; X.NAME$\n",
                // The browser waits (a click on an empty row first makes the
                // wait the browser's); the timer's form opens meanwhile.

@@ -83,12 +83,15 @@ TEST(Examples, AddressBookEditsInAFormAndChoosesInTheBrowser) {
   folder.write("script.txt", "edit 12 555-0111\nedit 13 63\ndialog 3\ndialog 11\ndialog 3\n");
   Outcome o = folder.run(example("address_book.bas"), "", {"--script", "script.txt"});
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out, kBookFound +
-                       "Editing Adams:\n  Adams, Tom, 555-0111, 63\nChoosing from Jones on:\n"
-                       "  Miller, Sue, 555-0142, 35\n"
-                       "The last and the one before:\n  Miller, Sue, 555-0142, 35\n  Jones, Pat, 555-0120, 28\n"
-                       "Without Jones:\n  Adams, Tom, 555-0111, 63\n  Miller, Sue, 555-0142, 35\n");
-  EXPECT_NE(folder.read("book.dbf").find(" Adams, Tom          555-0111     63"), std::string::npos);
+  EXPECT_EQ(
+      o.out,
+      kBookFound +
+          "Editing Adams:\n  Adams, Tom, 555-0111, 63\nChoosing from Jones on:\n"
+          "  Miller, Sue, 555-0142, 35\n"
+          "The last and the one before:\n  Miller, Sue, 555-0142, 35\n  Jones, Pat, 555-0120, 28\n"
+          "Without Jones:\n  Adams, Tom, 555-0111, 63\n  Miller, Sue, 555-0142, 35\n");
+  EXPECT_NE(folder.read("book.dbf").find(" Adams, Tom          555-0111     63"),
+            std::string::npos);
 }
 
 }  // namespace
