@@ -1,6 +1,7 @@
 REM An address book in a table: book.dbf, with its index book.ndx on the
 REM name. Entries are added (or replaced, when the name is there), found by
-REM name, listed in name order and deleted.
+REM name, listed in name order, edited in a form, chosen in the browser
+REM and deleted.
 RECTYPE ENTRY
 RECVAR NAME$ 20, PHONE$ 12, AGE% 3
 ENDREC
@@ -47,6 +48,28 @@ IF ERROR%() = 0 OR ERROR%() = 28 THEN GOSUB LISTENTRY()
 PRINT "Looking for Smith:"
 DBFIND #1, "Smith", E
 IF ERROR%() = 29 THEN PRINT "  nobody after Miller"
+
+REM The form shows one entry; the name, its key, is shown but not edited.
+PRINT "Editing Adams:"
+DBFIND #1, "Adams", E
+FORM E, "Entry;(Name);Phone;Age;", R%
+IF R% = 1 THEN
+  DBWRITE #1, E
+  GOSUB LISTENTRY()
+ELSE
+  PRINT "  left as it was"
+ENDIF
+
+REM The browser lists the book from Jones on; the entry chosen is read
+REM with ".".
+PRINT "Choosing from Jones on:"
+DBBROWSE #1, R%, "Jones", "Address book:20,12,3", 2, 2, 10
+IF R% = 1 THEN
+  DBFIND #1, ".", E
+  GOSUB LISTENTRY()
+ELSE
+  PRINT "  nothing chosen"
+ENDIF
 
 PRINT "The last and the one before:"
 DBFIND #1, "*", E

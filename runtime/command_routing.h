@@ -4,15 +4,25 @@
 // the record browser and the variable watch set it.
 //
 // The route of a command id k <= 99, first that applies:
-//   1. the record form, while `form` is set: form->command(k) is the answer;
-//   2. the record browser, while `browser` is set: browser->command(k);
+//   1. the record form, while `form` is set: form->command(k, dialog) is the
+//      answer (dialog: the command's dialog window, the low word of its
+//      second parameter);
+//   2. the record browser, while `browser` is set: browser->command(k,
+//      dialog);
 //   3. the variable watch dialog, while `watchDialogOpen`: 0 for ids 1 and
 //      3, 1 for the others;
 //   4. the program: the event (currentDialog + 200) * 100 + k; when a
 //      handler ran the answer is 1 while dialogEnded is clear and 0 once it
 //      is set (0 ends a dialog), and 1 when no handler is declared.
-// Keys (event -300) go to the browser while it is set: the paging keys 33
-// and 34 to browser->key, the others are dropped.
+// While the browser is set the main window's keys go to it: Page Up and
+// Page Down (the virtual keys VK_PRIOR and VK_NEXT) to browser->key, the
+// characters and the other keys are dropped. (In the browser's own dialog
+// the browser takes the two keys itself.)
+//
+// Each dialog of the run time sets the routing for its run and puts back
+// the one before when it ends (runtime.h, runDialog): a form or browser
+// opened while another dialog is open routes the commands until it closes,
+// then the outer one has them again.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +34,10 @@ namespace corvane::runtime {
 class CommandTaker {
  public:
   virtual ~CommandTaker() = default;
-  // The answer to the command message.
-  virtual int16_t command(uint16_t id) = 0;
-  virtual void key(int16_t code) { (void)code; }
+  // The answer to the command message `id` of the dialog window `dialog`.
+  virtual int16_t command(uint16_t id, uint16_t dialog) = 0;
+  // A key pressed: the virtual key.
+  virtual void key(uint16_t virtualKey) { (void)virtualKey; }
 };
 
 struct CommandRouting {

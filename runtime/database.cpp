@@ -1,34 +1,28 @@
 // The database statements: DBCREATE, DBOPEN, DBCLOSE, DBWRITE, DBFIND,
-// DBMODE and DBDELETE over the four channels (runtime/database.h). Each
+// DBMODE and DBDELETE over the four channels (runtime/database.h), and the
+// table of the group with the record browser and the record form. Each
 // sets the error value: 0, 20 for a channel outside 1..4, the engine's
 // result + 20, or 32 and 33 for the record variable (runtime/runtime.h).
 #include <cctype>
 #include <cstring>
 
-#include "runtime/database.h"
+#include "runtime/database_statements.h"
 #include "runtime/file_names.h"
-#include "runtime/runtime.h"
 
 namespace corvane::runtime {
-namespace {
 
-uint16_t errorFor(uint32_t result) {
+uint16_t dbError(uint32_t result) {
   const uint16_t code = resultCode(result);
   return code == 0 ? uint16_t{kOk} : static_cast<uint16_t>(kDbBadChannel + code);
 }
 
-// The engine for a statement, or null with the error value of a failure.
-const QdbExports* engine(Call& c) {
+const QdbExports* dbEngine(Call& c) {
   const QdbExports* db = c.rt.database.engine();
   if (!db) c.m.errorValue = kDbFailure;
   return db;
 }
 
-// The channel a statement names, or null with the error value set: 20
-// outside 1..4, and for `mustBeOpen` the engine's answer to a handle that
-// names no table (21) when the channel is closed; no engine call is made
-// for a closed channel.
-DbChannel* channelFor(Call& c, int16_t number, bool mustBeOpen) {
+DbChannel* dbChannel(Call& c, int16_t number, bool mustBeOpen) {
   DbChannel* ch = c.rt.database.channel(number);
   if (!ch) {
     c.m.errorValue = kDbBadChannel;
@@ -41,16 +35,6 @@ DbChannel* channelFor(Call& c, int16_t number, bool mustBeOpen) {
   return ch;
 }
 
-// A record argument: the variable's words and its type's layout.
-struct RecordArgument {
-  RecordLayout layout;
-  uint8_t* bytes = nullptr;
-  uint32_t available = 0;  // bytes of the variable that may be used
-};
-
-// Pops a record argument (the entry first, then the word index). False
-// when it names no record type, or one whose table fields would not fit
-// the record image (the statement then gives 32).
 bool popRecord(Call& c, RecordArgument* arg) {
   const int entry = c.m.popWord();
   const uint16_t word = c.m.popWord();
@@ -64,6 +48,15 @@ bool popRecord(Call& c, RecordArgument* arg) {
   arg->available = std::min(arg->layout.recordBytes, 2 * words);
   return true;
 }
+
+void keyOfImage(const QdbExports& db, const QwinExports& qwin, const DbChannel& ch,
+                const char* image, char* key) {
+  const size_t length =
+      ch.fieldCount > 0 ? std::min<size_t>(ch.fields[0].length, ch.recordSize) : 0;
+  keyFromText(db, qwin, ch, std::string_view(image, strnlen(image, length)), false, key);
+}
+
+namespace {
 
 Conversion conversionFor(Call& c, const QdbExports& db, const DbChannel* ch) {
   return Conversion{db, c.rt.qwin, ch != nullptr && ch->oem};
@@ -88,29 +81,10 @@ bool matchesTable(const RecordLayout& layout, const DbChannel& ch) {
   return true;
 }
 
-// The table's first field in an image, as a key of the channel's index.
-void keyOfImage(const QdbExports& db, Call& c, const DbChannel& ch, const char* image, char* key) {
-  const size_t length =
-      ch.fieldCount > 0 ? std::min<size_t>(ch.fields[0].length, ch.recordSize) : 0;
-  keyFromText(db, c.rt.qwin, ch, std::string_view(image, strnlen(image, length)), false, key);
-}
-
 // '.': the current key again, and among equal keys the channel's own
-// record, so that a duplicate key does not lead to another record. When
-// that record is not among them the first of them stands.
+// record, so that a duplicate key does not lead to another record.
 uint32_t findCurrent(const QdbExports& db, const DbChannel& ch, uint32_t* record) {
-  uint32_t r = db.QDBTKEY(ch.index, ch.key.data(), record);
-  if (resultCode(r) != 0 || ch.record <= 0 || *record == static_cast<uint32_t>(ch.record)) return r;
-  char key[kKeyArea];
-  uint32_t next = 0;
-  while (resultCode(db.QDBNKEY(ch.index, key, &next)) == 0 &&
-         std::memcmp(key, ch.key.data(), ch.keyBytes()) == 0) {
-    if (next == static_cast<uint32_t>(ch.record)) {
-      *record = next;
-      return 0;
-    }
-  }
-  return db.QDBTKEY(ch.index, ch.key.data(), record);
+  return seekKey(db, ch.index, ch.key.data(), ch.keyBytes(), ch.record, record);
 }
 
 // --- the statements ------------------------------------------------------------------
@@ -120,7 +94,7 @@ uint32_t findCurrent(const QdbExports& db, const DbChannel& ch, uint32_t* record
 uint16_t dbCreate(Call& c) {
   const int typeEntry = c.m.popWord();
   const std::string base = c.popText();
-  const QdbExports* db = engine(c);
+  const QdbExports* db = dbEngine(c);
   if (!db) return 0;
   RecordLayout layout;
   if (!readLayout(c.m.image.symbols, typeEntry, &layout) || layout.imageBytes() > kImageArea ||
@@ -150,7 +124,7 @@ uint16_t dbCreate(Call& c) {
     r = db->QDBICREAT(dbName(base, ".ndx").c_str(), first.name.c_str(),
                       static_cast<int16_t>(keyLength), first.typeLetter());
   }
-  c.m.errorValue = errorFor(r);
+  c.m.errorValue = dbError(r);
   return 0;
 }
 
@@ -161,12 +135,13 @@ uint16_t dbCreate(Call& c) {
 uint16_t dbOpen(Call& c) {
   const int16_t oem = c.m.popInteger();
   const std::string base = c.popText();
-  DbChannel* ch = channelFor(c, c.m.popInteger(), false);
+  DbChannel* ch = dbChannel(c, c.m.popInteger(), false);
   if (!ch) return 0;
-  const QdbExports* db = engine(c);
+  const QdbExports* db = dbEngine(c);
   if (!db) return 0;
   c.rt.database.close(*ch);
   ch->record = 0;
+  ch->serial = c.rt.database.nextSerial();
   uint32_t r = db->QDBOPEN(dbName(base, ".dbf").c_str(), &ch->table);
   if (resultCode(r) == 0) {
     r = db->QDBGETF(ch->table, &ch->recordSize, nullptr, nullptr, nullptr, &ch->fieldCount,
@@ -185,7 +160,7 @@ uint16_t dbOpen(Call& c) {
     ch->numericKeys = type == 'N';
   }
   if (resultCode(r) != 0) {
-    c.m.errorValue = errorFor(r);
+    c.m.errorValue = dbError(r);
     return 0;
   }
   ch->oem = oem != 0;
@@ -202,9 +177,9 @@ uint16_t dbOpen(Call& c) {
 // DBCLOSE #channel: both handles go; a table whose buffered records could
 // not be written reports it.
 uint16_t dbClose(Call& c) {
-  DbChannel* ch = channelFor(c, c.m.popInteger(), true);
+  DbChannel* ch = dbChannel(c, c.m.popInteger(), true);
   if (!ch) return 0;
-  c.m.errorValue = errorFor(c.rt.database.close(*ch));
+  c.m.errorValue = dbError(c.rt.database.close(*ch));
   return 0;
 }
 
@@ -214,22 +189,22 @@ uint16_t dbClose(Call& c) {
 uint16_t dbWrite(Call& c) {
   RecordArgument arg;
   const bool recordOk = popRecord(c, &arg);
-  DbChannel* ch = channelFor(c, c.m.popInteger(), true);
+  DbChannel* ch = dbChannel(c, c.m.popInteger(), true);
   if (!ch) return 0;
   if (!recordOk || !matchesTable(arg.layout, *ch)) {
     c.m.errorValue = kDbRecordMismatch;
     return 0;
   }
-  const QdbExports* db = engine(c);
+  const QdbExports* db = dbEngine(c);
   if (!db) return 0;
   std::array<char, kImageArea + 1> image;
   image.fill(' ');
   image[ch->recordSize] = 0;
   recordToImage(arg.layout, arg.bytes, arg.available, conversionFor(c, *db, ch), image.data());
   char key[kKeyArea];
-  keyOfImage(*db, c, *ch, image.data(), key);
+  keyOfImage(*db, c.rt.qwin, *ch, image.data(), key);
   std::memcpy(ch->key.data(), key, kKeyArea);
-  c.m.errorValue = errorFor(db->QDBPUTRK(ch->table, ch->index, key, image.data()));
+  c.m.errorValue = dbError(db->QDBPUTRK(ch->table, ch->index, key, image.data()));
   return 0;
 }
 
@@ -241,13 +216,13 @@ uint16_t dbFind(Call& c) {
   RecordArgument arg;
   const bool recordOk = popRecord(c, &arg);
   const std::string text = c.popText();
-  DbChannel* ch = channelFor(c, c.m.popInteger(), true);
+  DbChannel* ch = dbChannel(c, c.m.popInteger(), true);
   if (!ch) return 0;
   if (!recordOk) {
     c.m.errorValue = kDbRecordMismatch;
     return 0;
   }
-  const QdbExports* db = engine(c);
+  const QdbExports* db = dbEngine(c);
   if (!db) return 0;
   char key[kKeyArea] = {};
   uint32_t record = 0, r = 0;
@@ -277,7 +252,7 @@ uint16_t dbFind(Call& c) {
     // past an end is followed by a step back from where the channel stands.
     uint32_t again = 0;
     if (ch->record > 0) findCurrent(*db, *ch, &again);
-    c.m.errorValue = errorFor(r);
+    c.m.errorValue = dbError(r);
     return 0;
   }
   ch->record = static_cast<int32_t>(record);
@@ -287,10 +262,10 @@ uint16_t dbFind(Call& c) {
   const bool fitted =
       imageToRecord(arg.layout, image.data(), conversionFor(c, *db, ch), arg.bytes, arg.available);
   // A greater key found stands for the record read: its first field.
-  if (found == QDB_R_GREATER) keyOfImage(*db, c, *ch, image.data(), key);
+  if (found == QDB_R_GREATER) keyOfImage(*db, c.rt.qwin, *ch, image.data(), key);
   std::memcpy(ch->key.data(), key, kKeyArea);
   if (resultCode(read) != 0) {
-    c.m.errorValue = errorFor(read);
+    c.m.errorValue = dbError(read);
   } else if (!fitted) {
     c.m.errorValue = kDbIntegerClamped;
   } else {
@@ -309,30 +284,21 @@ uint16_t dbMode(Call& c) {
 // DBDELETE #channel: the current key leaves the index and its record is
 // marked deleted.
 uint16_t dbDelete(Call& c) {
-  DbChannel* ch = channelFor(c, c.m.popInteger(), true);
+  DbChannel* ch = dbChannel(c, c.m.popInteger(), true);
   if (!ch) return 0;
-  const QdbExports* db = engine(c);
+  const QdbExports* db = dbEngine(c);
   if (!db) return 0;
   const auto record = static_cast<uint32_t>(std::max(ch->record, 0));
   uint32_t r = db->QDBRMVKEY(ch->index, ch->key.data(), record);
   if (resultCode(r) == 0) r = db->QDBDELETE(ch->table, record);
-  c.m.errorValue = errorFor(r);
+  c.m.errorValue = dbError(r);
   return 0;
 }
 
-template <int kWords>
-uint16_t later(Call& c) {
-  for (int i = 0; i < kWords; ++i) c.m.popWord();
-  return 0;
-}
-
-// A record argument is two words (the variable's index and its entry).
 constexpr ProcedureEntry kTable[] = {
-    {PROC_DB_CREATE, dbCreate}, {PROC_DB_OPEN, dbOpen}, {PROC_DB_CLOSE, dbClose},
-    {PROC_DB_WRITE, dbWrite},   {PROC_DB_FIND, dbFind}, {PROC_DB_MODE, dbMode},
-    {PROC_DB_DELETE, dbDelete}, {PROC_FORM, later<6>},  // record, labels, the variable's old value,
-                                                        // x, y
-    {PROC_DB_BROWSE, later<7>},  // channel, the variable's old value, key, format, x, y, rows
+    {PROC_DB_CREATE, dbCreate}, {PROC_DB_OPEN, dbOpen},  {PROC_DB_CLOSE, dbClose},
+    {PROC_DB_WRITE, dbWrite},   {PROC_DB_FIND, dbFind},  {PROC_DB_MODE, dbMode},
+    {PROC_DB_DELETE, dbDelete}, {PROC_FORM, recordForm}, {PROC_DB_BROWSE, dbBrowse},
 };
 
 }  // namespace

@@ -105,6 +105,7 @@ struct DbChannel {
   bool numericKeys = false;          // the index holds doubles (numeric and date keys)
   char keyType = 0;                  // the type letter of the table's first field
   bool oem = false;                  // the table's texts are in the OEM set
+  uint32_t serial = 0;               // which open this is: a new one for every DBOPEN
   std::array<char, kKeyArea> key{};  // the current key in index form
   uint16_t recordSize = 0;           // the table's record without its flag
   uint8_t fieldCount = 0;
@@ -137,10 +138,13 @@ class DatabaseState {
   // Closes every open channel; false when a table's last data could not be
   // written.
   bool closeAll();
+  // A serial for a channel that opens, never given before.
+  uint32_t nextSerial() { return ++serials_; }
 
  private:
   QdbLibrary library_;
   bool loadTried_ = false;
+  uint32_t serials_ = 0;
   std::array<DbChannel, kChannels> channels_{};
 };
 
@@ -150,6 +154,15 @@ class DatabaseState {
 // text, date keys (a first field of type D) the date CCYYMMDD.
 void keyFromText(const QdbExports& db, const QwinExports& qwin, const DbChannel& ch,
                  std::string_view text, bool fromProgram, char* key);
+
+// Puts the index's cursor on the pair (key, record): the first of the
+// keys equal to `key` (its first `keyBytes` bytes count), then on among
+// them to `record`, so that a key the index holds more than once leads to
+// the record meant. When `record` is not among them (or is 0 or less) the
+// first of them stands. Returns the search's result and in *found the
+// record the cursor stands on.
+uint32_t seekKey(const QdbExports& db, uint16_t index, const char* key, size_t keyBytes,
+                 int32_t record, uint32_t* found);
 
 // The low half of an engine result.
 constexpr uint16_t resultCode(uint32_t result) { return static_cast<uint16_t>(result & 0xFFFF); }

@@ -70,4 +70,19 @@ void keyFromText(const QdbExports& db, const QwinExports& qwin, const DbChannel&
   std::memcpy(key, chars.data(), chars.size());
 }
 
+uint32_t seekKey(const QdbExports& db, uint16_t index, const char* key, size_t keyBytes,
+                 int32_t record, uint32_t* found) {
+  const uint32_t r = db.QDBTKEY(index, key, found);
+  if (resultCode(r) != 0 || record <= 0 || *found == static_cast<uint32_t>(record)) return r;
+  char step[kKeyArea];
+  uint32_t next = 0;
+  while (resultCode(db.QDBNKEY(index, step, &next)) == 0 && std::memcmp(step, key, keyBytes) == 0) {
+    if (next == static_cast<uint32_t>(record)) {
+      *found = next;
+      return 0;
+    }
+  }
+  return db.QDBTKEY(index, key, found);
+}
+
 }  // namespace corvane::runtime

@@ -17,9 +17,6 @@ namespace corvane::runtime {
 namespace {
 
 constexpr size_t kMaxText = 255;
-constexpr int16_t kRunDialog = 100;
-constexpr int16_t kTextKind = 5;
-constexpr int16_t kDefaultButton = 13;
 
 std::string cut(std::string s) {
   if (s.size() > kMaxText) s.resize(kMaxText);
@@ -101,18 +98,6 @@ uint16_t files(Call& c) {
                   static_cast<int16_t>(nameBuffer.size()));
   c.storeString(oldRef, cut(std::string(pathBuffer.data()) + nameBuffer.data()));
   return 0;
-}
-
-// Runs the current dialog with the routing of its commands set as `set`
-// does it; the routing before it comes back when it ends, so that an
-// inner dialog leaves the outer one's routing as it was.
-template <typename Set>
-void runDialog(Call& c, Set set) {
-  CommandRouting& routing = c.rt.host.commandRouting();
-  const CommandRouting saved = routing;
-  set(routing);
-  c.rt.qwin.makeDialog(mainWindow(c), 0, 0, 0, 0, 0, kRunDialog, nullptr);
-  routing = saved;
 }
 
 // DIALOG x, y, width, height, id, type, text (variant 0); DIALOG (27: the
@@ -254,10 +239,10 @@ uint16_t traceDisplay(Call& c) {
   if (!begun) return 0;  // no dialog block: nothing is shown
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto y = static_cast<int16_t>(12 * i + 2);
-    q.makeDialog(mainWindow(c), 4, y, 52, 10, -1, kTextKind, entries[i].text.c_str());
-    q.makeDialog(mainWindow(c), 56, y, 140, 10, -1, kTextKind, cut(values[i]).c_str());
+    q.makeDialog(mainWindow(c), 4, y, 52, 10, -1, kTextItem, entries[i].text.c_str());
+    q.makeDialog(mainWindow(c), 56, y, 140, 10, -1, kTextItem, cut(values[i]).c_str());
   }
-  q.makeDialog(mainWindow(c), 10, 84, 40, 10, 3, kDefaultButton, "OK");
+  q.makeDialog(mainWindow(c), 10, 84, 40, 10, 3, kDefaultButtonItem, "OK");
   runDialog(c, [](CommandRouting& r) { r.watchDialogOpen = true; });
   return 0;
 }

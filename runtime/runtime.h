@@ -140,9 +140,38 @@ std::span<const FunctionEntry> numericFunctions();     // functions.cpp
 std::span<const ProcedureEntry> systemProcedures();    // system.cpp: files by name, EXEC, ...
 std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: window and graphics, END
 std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: menus, boxes, dialogs, the clipboard
-std::span<const ProcedureEntry> databaseProcedures();  // database.cpp: DBCREATE ... DBDELETE; FORM, DBBROWSE later
+std::span<const ProcedureEntry> databaseProcedures();  // database.cpp: DBCREATE ... DBDELETE, FORM, DBBROWSE
 std::span<const ProcedureEntry> serialProcedures();    // serial.cpp: OPENCOMM, CLOSECOMM, READCOMM, WRITECOMM
-std::span<const ProcedureEntry> ddeProcedures();       // dde.cpp (later)
+std::span<const ProcedureEntry> ddeProcedures();       // dde.cpp: DDE
+
+// QMAKEDIALOG's types (qwin/qwin.h): the commands, and the item kinds the
+// run time builds its own dialogs of. An item's text limit goes in the
+// high byte (kTextLimitShift), 1 to kTextLimitMax characters.
+enum DialogType : int16_t {
+  kBeginDialogCommand = 0,
+  kTextItem = 5,
+  kButtonItem = 11,
+  kRadioButtonItem = 12,
+  kDefaultButtonItem = 13,
+  kRightEditItem = 17,
+  kEditItem = 18,
+  kRunDialogCommand = 100,
+};
+constexpr int kTextLimitShift = 8;
+constexpr int kTextLimitMax = 127;
+
+// Runs qwin's current dialog with the routing of its commands set as `set`
+// does it; the routing before it comes back when it ends, so that an inner
+// dialog (a program's, the record form, the record browser) leaves the
+// outer one's routing as it was: the modes nest.
+template <typename Set>
+void runDialog(Call& c, Set set) {
+  CommandRouting& routing = c.rt.host.commandRouting();
+  const CommandRouting saved = routing;
+  set(routing);
+  c.rt.qwin.makeDialog(c.rt.host.mainWindow(), 0, 0, 0, 0, 0, kRunDialogCommand, nullptr);
+  routing = saved;
+}
 
 // TRACE with values (132/0): the trace display (dialogs.cpp).
 uint16_t traceDisplay(Call& c);

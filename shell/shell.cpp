@@ -376,10 +376,7 @@ bool Shell::event(int16_t code, int32_t parameter) {
       qwin_.setTimer(mainWindow_, 0);
       return dispatch(code, parameter);
     case kKeyEvent:
-      if (runtime::CommandTaker* browser = routing_.browser) {
-        if (parameter == VK_PRIOR || parameter == VK_NEXT) browser->key(static_cast<int16_t>(parameter));
-        return false;
-      }
+      if (routing_.browser) return false;  // the browser takes no characters
       if (machine_) machine_->lastKey = static_cast<int16_t>(parameter);
       return dispatch(code, parameter);
     default:
@@ -406,8 +403,9 @@ bool Shell::closeEvent(LParam parameter) {
 
 // Menu commands with ids up to 99 (runtime/command_routing.h).
 LResult Shell::menuCommand(uint16_t id, LParam parameter) {
-  if (routing_.form) return routing_.form->command(id);
-  if (routing_.browser) return routing_.browser->command(id);
+  const auto dialog = static_cast<uint16_t>(loWord(static_cast<uint32_t>(parameter)));
+  if (routing_.form) return routing_.form->command(id, dialog);
+  if (routing_.browser) return routing_.browser->command(id, dialog);
   if (routing_.watchDialogOpen) return id == 1 || id == 3 ? 0 : 1;
   if (!machine_) return 1;
   machine_->lastEventCode = static_cast<int16_t>(id);
@@ -477,7 +475,9 @@ void Shell::sizeMessage(Hwnd hwnd, WParam type, LParam size) {
 }
 
 void Shell::keyDown(Hwnd hwnd, WParam key) {
-  if (key == VK_PRIOR || key == VK_NEXT) {
+  if ((key == VK_PRIOR || key == VK_NEXT) && routing_.browser) {
+    routing_.browser->key(key);
+  } else if (key == VK_PRIOR || key == VK_NEXT) {
     qwin_.scroll(hwnd, WM_VSCROLL, key == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN, 0);
   } else if (key >= VK_F1 && key <= VK_F10) {
     event(kKeyEvent, functionKeyCode(key, getKeyState(VK_SHIFT) < 0));

@@ -12,9 +12,11 @@
 //   WM_PAINT          the icon while minimised, else qwin's repaint
 //   WM_QUERYENDSESSION  event -101; answer 1
 //   WM_NCHITTEST      default; in the client area the window's cursor
-//   WM_KEYDOWN        Page Up/Down scroll; F1-F10 are key events
-//                     (virtual key + 75, + 25 with Shift)
-//   WM_CHAR           key event with the character
+//   WM_KEYDOWN        Page Up/Down scroll (page the record browser while
+//                     it is open); F1-F10 are key events (virtual key +
+//                     75, + 25 with Shift)
+//   WM_CHAR           key event with the character (none while the record
+//                     browser is open)
 //   WM_COMMAND        ids up to 99: the menu command routing
 //                     (runtime/command_routing.h); from 100: event id
 //   WM_SYSCOMMAND     close: event -101, then the window goes or stays

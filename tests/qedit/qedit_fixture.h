@@ -18,11 +18,12 @@
 #include "compiler/errors.h"
 #include "qedit/dialogs.h"
 #include "qedit/window_editor.h"
+#include "tests/platform/qt_start.h"
 
 namespace corvane::qedit::testing {
 
 // Messages Qt logged since the last call.
-std::vector<std::string> takeQtMessages();
+using win::testing::takeQtMessages;
 
 // Compiles Windows-1252 text as the shell does, into an error block.
 compiler::ErrorBlock compileText(std::string_view ansi, bool lineNumbers = false);

@@ -391,5 +391,134 @@ TEST(Database, ChannelsCloseAtTheEndAtTheCloseEventAndOnSignals) {
   EXPECT_EQ(static_cast<size_t>(std::count(keys.begin(), keys.end(), '\n')), count);
 }
 
+// ---- The record browser and the record form, driven by a script -----------------------
+
+Outcome scripted(const RunFolder& folder, const std::string& source, const std::string& script) {
+  folder.write("script.txt", script);
+  return folder.run(source, "", {"--script", "script.txt", "--timeout", "30"});
+}
+
+// The address table with Ann twice (records 2 and 4), opened in channel 1.
+const std::string kBrowse =
+    "RECTYPE ADDR\nRECVAR NAME$ 8, AGE%\nENDREC\nRECORD ADDR A\n"
+    "SUBROUTINE LIST()\nPRINT \"[\"; A.NAME$; \"]\"; A.AGE%; ERROR%()\nENDSUB\n"
+    "DBOPEN #1, \"addr\"\n";
+
+class Browser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.run(kAddresses);
+    db(folder, "append addr.dbf Ann 99");
+    db(folder, "index add addr.ndx Ann 4");
+  }
+  // Browses `rows` rows a page, then reads '.' and '+'.
+  std::string browse(const std::string& script, int rows = 2) {
+    const std::string program = kBrowse + "R% = 7 : DBFIND #1, \"Carl\", A\n" +
+                                "DBBROWSE #1, R%, \"\", \"\", 1, 3, " + std::to_string(rows) +
+                                "\nPRINT R%; ERROR%()\nDBFIND #1, \".\", A : GOSUB LIST()\n"
+                                "DBFIND #1, \"+\", A : GOSUB LIST()\n";
+    Outcome o = scripted(folder, program, script);
+    EXPECT_EQ(o.err, "") << script;
+    return o.out;
+  }
+  RunFolder folder;
+};
+
+TEST_F(Browser, OkMakesTheChosenRowTheChannelsRecord) {
+  // The second Ann: '.' reads that very record, '+' the one after it.
+  EXPECT_EQ(browse("dialog 11\ndialog 3\n"), "10\n[Ann     ]990\n[Carl    ]300\n");
+  // Page Down, the first row of the second page, Enter.
+  EXPECT_EQ(browse("key pgdn\ndialog 10\ndialog 1\n"), "10\n[Carl    ]300\n[Dora    ]400\n");
+  // Page Down and Page Up: the first page again.
+  EXPECT_EQ(browse("key pgdn\nkey pgup\ndialog 10\ndialog 3\n"),
+            "10\n[Ann     ]200\n[Ann     ]990\n");
+}
+
+TEST_F(Browser, CancelAndOkWithoutAChoiceLeaveTheChannelAsItWas) {
+  EXPECT_EQ(browse("dialog 11\ndialog 4\n"), "20\n[Carl    ]300\n[Dora    ]400\n");
+  // A new page drops the choice: OK then does nothing; an empty row cannot
+  // be chosen; a page forward after the last key keeps the page.
+  EXPECT_EQ(browse("dialog 11\nkey pgdn\ndialog 3\nkey pgdn\ndialog 3\ndialog 2\n"),
+            "20\n[Carl    ]300\n[Dora    ]400\n");
+  EXPECT_EQ(browse("key pgdn\ndialog 11\ndialog 3\ndialog 4\n", 3),
+            "20\n[Carl    ]300\n[Dora    ]400\n");
+  EXPECT_EQ(browse(""), "20\n[Carl    ]300\n[Dora    ]400\n") << "nobody answers: Escape";
+}
+
+TEST_F(Browser, WhatShowsNoBrowser) {
+  folder.check({
+      {"channels",
+       kBrowse + "R% = 7\nDBBROWSE #0, R% : PRINT ERROR%();\nDBBROWSE #2, R% : PRINT ERROR%();\n"
+                 "DBBROWSE #1, R%, \"Zed\" : PRINT ERROR%(); R%\n",
+       "2021297\n"},
+      {"an empty table",
+       "RECTYPE T\nRECVAR K$ 2\nENDREC\nDBCREATE \"empty\", T\nDBOPEN #1, \"empty\"\n"
+       "DBBROWSE #1, R% : PRINT ERROR%()\n",
+       "27\n"},
+  });
+}
+
+// A start key: the first page from it, or from the next greater key.
+TEST_F(Browser, APageFromTheStartKey) {
+  Outcome o =
+      scripted(folder,
+               kBrowse +
+                   "DBBROWSE #1, R%, \"B\", \"Pick:3\"\nDBFIND #1, \".\", A : GOSUB LIST()\n"
+                   "DBBROWSE #1, R%, \"Dora\"\nDBFIND #1, \".\", A : GOSUB LIST()\n",
+               "dialog 10\ndialog 3\ndialog 10\ndialog 3\n");
+  EXPECT_EQ(o.out, "[Carl    ]300\n[Dora    ]400\n");
+}
+
+TEST(Form, EditsTheFieldsWithOkAndCancelAndLeavesAloneWhatWasNotChanged) {
+  RunFolder folder;
+  Outcome o = scripted(
+      folder,
+      "RECTYPE ITEM\nRECVAR NAME$ 6, QTY% 3, PRICE 5:2, NOTE$ 130\nENDREC\nRECORD ITEM I\n"
+      "DBCREATE \"items\", ITEM\nDBOPEN #1, \"items\"\n"
+      "I.NAME$ = \"pen\" : I.QTY% = 5 : I.PRICE = 1234.5 : I.NOTE$ = \"blue\"\n"
+      "FORM I, \"Item;Name;Qty;Price;Note;\", R%\n"
+      "PRINT R%; \" \"; I.NAME$; I.QTY%; I.PRICE; LEN%(TRIM$(I.NOTE$))\nDBWRITE #1, I\n"
+      "FORM I, \"Item;(Name);Qty;Price;\", R%, 20, 2\nPRINT R%; \" \"; I.NAME$; I.QTY%; I.PRICE\n"
+      "DBWRITE #1, I\nDBCLOSE #1\n",
+      // The name and the note are cut to their fields; the price, shown as
+      // stars, is left alone. Cancel takes the texts too.
+      "edit 11 inkpot and more\nedit 12 12\nedit 14 " + std::string(200, 'x') +
+          "\ndialog 3\nedit 12 7\nedit 13 2.5\ndialog 4\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, "1 inkpot121234.500000130\n2 inkpot72.500000\n");
+  EXPECT_EQ(recordBytes(folder.read("items.dbf")), " inkpot  7 2.50" + std::string(130, 'x'));
+}
+
+// A form opened from a program dialog's handler, and one opened by the
+// timer's handler while the browser is open: each outer dialog has its
+// commands again when the inner one has closed.
+TEST(Form, FormsInsideOtherDialogs) {
+  RunFolder folder;
+  const std::string record = "RECTYPE T\nRECVAR NAME$ 5\nENDREC\nRECORD T X\n";
+  Outcome o = scripted(
+      folder,
+      record +
+          "SUBROUTINE OUTER()\nDIALOG 10, 10, 160, 80, 0, 0, \"Outer\"\n"
+          "DIALOG 4, 20, 40, 14, 5, 11, \"Edit\"\nDIALOG 4, 40, 40, 14, 1, 13, \"OK\"\nDIALOG\n"
+          "_5:\nFORM X, \"T;Name;\", R%\nPRINT \"form\"; R%; X.NAME$\n"
+          "_1:\nPRINT \"outer ok\"\nDIALOG @\nENDSUB\n"
+          "GOSUB OUTER()\nPRINT \"after\"\nEND\n",
+      "dialog 5\nedit 11 cap\ndialog 3\ndialog 1\n");
+  EXPECT_EQ(o.out, "form1cap  \nouter ok\nafter\n");
+  EXPECT_EQ(o.err, "");
+
+  folder.run(kAddresses);
+  o = scripted(folder,
+               record + kBrowse +
+                   "TIMER 100\nDBBROWSE #1, R%\nPRINT \"browse\"; R%\nDBFIND #1, \".\", A : GOSUB "
+                   "LIST()\nEND\n"
+                   "_TIMER:\nFORM X, \"T;Name;\", F%\nPRINT \"form\"; F%; X.NAME$\n",
+               // The browser waits (a click on an empty row first makes the
+               // wait the browser's); the timer's form opens meanwhile.
+               "dialog 20\nwait 600\nedit 11 tick\ndialog 3\ndialog 12\ndialog 3\n");
+  EXPECT_EQ(o.out, "form1tick \nbrowse1\n[Dora    ]400\n");
+  EXPECT_EQ(o.err, "");
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -18,63 +18,13 @@
 #include "tests/platform/qt_start.h"
 #include "tests/platform/xvfb_server.h"
 #include "tests/runtime/run_harness.h"
+#include "tests/runtime/x_driver.h"
 
 namespace corvane::testing {
 namespace {
 
 bool xvfbRunning = false;
 std::string whyNoX;
-
-bool xdotool(const QStringList& args, QString* out = nullptr) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForFinished(10000)) return false;
-  if (out) *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The first visible window whose name is `name`, waited for.
-QString windowNamed(const char* name) {
-  QString id;
-  QElapsedTimer clock;
-  clock.start();
-  while (!xdotool({"search", "--onlyvisible", "--name", name}, &id) && clock.elapsed() < 20000) {
-    QThread::msleep(50);
-  }
-  return id.section(QLatin1Char('\n'), 0, 0);
-}
-
-pid_t startOnDisplay(const RunFolder& folder) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.path().c_str()) != 0) _exit(126);
-    freopen("/dev/null", "r", stdin);
-    freopen("out.txt", "w", stdout);
-    freopen("err.txt", "w", stderr);
-    static char program[] = CORVANE_BINARY;
-    static char run[] = "run";
-    static char timeout[] = "--timeout";
-    static char seconds[] = "60";
-    static char file[] = "prog.bas";
-    char* argv[] = {program, run, timeout, seconds, file, nullptr};
-    execv(program, argv);
-    _exit(127);
-  }
-  return pid;
-}
-
-int waitFor(pid_t pid, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    QThread::msleep(20);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
 
 TEST(DialogsOnX, AMenuItemOpensADialogThatTakesTypedText) {
   if (!xvfbRunning) GTEST_SKIP() << whyNoX;
@@ -90,16 +40,16 @@ TEST(DialogsOnX, AMenuItemOpensADialogThatTakesTypedText) {
                "DIM M$(1)\nM$(1) = \"File Ask Quit\"\nMENU M$\nPRINT \"ready\"\n"
                "_1001:\nGOSUB ASK()\n"
                "_1002:\nPRINT \"quit\"\nEND\n");
-  const pid_t pid = startOnDisplay(folder);
+  const pid_t pid = startOnDisplay(CORVANE_BINARY, folder, {"--timeout", "60"});
   ASSERT_GT(pid, 0);
-  const QString main = windowNamed("^prog$");
+  const QString main = windowNamed(QStringLiteral("^prog$"));
   ASSERT_FALSE(main.isEmpty()) << "the window did not appear";
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", main}));
   // File on the menu bar, then its first item.
   ASSERT_TRUE(xdotool({"mousemove", "--window", main, "12", "10", "click", "1"}));
   QThread::msleep(300);
   ASSERT_TRUE(xdotool({"key", "--delay", "50", "Down", "Return"}));
-  const QString dialog = windowNamed("^Ask$");
+  const QString dialog = windowNamed(QStringLiteral("^Ask$"));
   ASSERT_FALSE(dialog.isEmpty()) << "the dialog did not appear: " << folder.read("err.txt");
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", dialog}));
   ASSERT_TRUE(xdotool({"type", "--delay", "40", "hello"}));
@@ -122,9 +72,9 @@ TEST(DialogsOnX, InputAsksInItsDialog) {
   if (!xvfbRunning) GTEST_SKIP() << whyNoX;
   RunFolder folder;
   folder.write("prog.bas", "A$ = \"old\"\nINPUT \"Name\", 10, A$\nPRINT \"[\"; A$; \"]\"\nEND\n");
-  const pid_t pid = startOnDisplay(folder);
+  const pid_t pid = startOnDisplay(CORVANE_BINARY, folder, {"--timeout", "60"});
   ASSERT_GT(pid, 0);
-  const QString main = windowNamed("^prog$");
+  const QString main = windowNamed(QStringLiteral("^prog$"));
   ASSERT_FALSE(main.isEmpty()) << "the window did not appear";
   // The input dialog: the program's other window, its field the old value
   // selected.

@@ -55,11 +55,16 @@ TEST(Examples, Records) {
   EXPECT_EQ(folder.read("stock.dat").size(), 3u * 18u);
 }
 
+const std::string kBookFound =
+    "The book:\n  Adams, Tom, 555-0199, 62\n  Jones, Pat, 555-0120, 28\n"
+    "  Miller, Sue, 555-0142, 35\n"
+    "Looking for Jones:\n  Jones, Pat, 555-0120, 28\nLooking for Smith:\n  nobody after Miller\n";
+
+// Nobody answers the form and the browser: both are cancelled.
 TEST(Examples, AddressBook) {
   const std::string out =
-      "The book:\n  Adams, Tom, 555-0199, 62\n  Jones, Pat, 555-0120, 28\n"
-      "  Miller, Sue, 555-0142, 35\n"
-      "Looking for Jones:\n  Jones, Pat, 555-0120, 28\nLooking for Smith:\n  nobody after Miller\n"
+      kBookFound +
+      "Editing Adams:\n  left as it was\nChoosing from Jones on:\n  nothing chosen\n"
       "The last and the one before:\n  Miller, Sue, 555-0142, 35\n  Jones, Pat, 555-0120, 28\n"
       "Without Jones:\n  Adams, Tom, 555-0199, 62\n  Miller, Sue, 555-0142, 35\n";
   RunFolder folder;
@@ -69,6 +74,24 @@ TEST(Examples, AddressBook) {
   EXPECT_TRUE(folder.exists("book.ndx"));
   // Miller, Adams and Jones; Jones deleted, added again and deleted again.
   EXPECT_EQ(folder.read("book.dbf").size(), 130u + 4 * 36 + 1);
+}
+
+// A new phone and age in the form, OK; Miller, the second row of the
+// browser, OK.
+TEST(Examples, AddressBookEditsInAFormAndChoosesInTheBrowser) {
+  RunFolder folder;
+  folder.write("script.txt", "edit 12 555-0111\nedit 13 63\ndialog 3\ndialog 11\ndialog 3\n");
+  Outcome o = folder.run(example("address_book.bas"), "", {"--script", "script.txt"});
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(
+      o.out,
+      kBookFound +
+          "Editing Adams:\n  Adams, Tom, 555-0111, 63\nChoosing from Jones on:\n"
+          "  Miller, Sue, 555-0142, 35\n"
+          "The last and the one before:\n  Miller, Sue, 555-0142, 35\n  Jones, Pat, 555-0120, 28\n"
+          "Without Jones:\n  Adams, Tom, 555-0111, 63\n  Miller, Sue, 555-0142, 35\n");
+  EXPECT_NE(folder.read("book.dbf").find(" Adams, Tom          555-0111     63"),
+            std::string::npos);
 }
 
 }  // namespace

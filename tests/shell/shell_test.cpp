@@ -110,13 +110,14 @@ TEST_F(ShellTest, KeysBecomeKeyEventsAndPagingKeysScroll) {
 }
 
 struct Taker final : runtime::CommandTaker {
-  int16_t command(uint16_t id) override {
+  int16_t command(uint16_t id, uint16_t dialog) override {
     ids.push_back(id);
+    dialogs.push_back(dialog);
     return 7;
   }
-  void key(int16_t code) override { keys.push_back(code); }
-  std::vector<uint16_t> ids;
-  std::vector<int16_t> keys;
+  void key(uint16_t code) override { keys.push_back(code); }
+  std::vector<uint16_t> ids, dialogs;
+  std::vector<uint16_t> keys;
 };
 
 TEST_F(ShellTest, MenuCommandsUpTo99AreRoutedByTheDialogNumberAndTheModes) {
@@ -143,15 +144,20 @@ TEST_F(ShellTest, MenuCommandsUpTo99AreRoutedByTheDialogNumberAndTheModes) {
   r.browser = &browser;
   EXPECT_EQ(sendMessage(main(), WM_COMMAND, 7, 0), 7);
   r.form = &form;
-  EXPECT_EQ(sendMessage(main(), WM_COMMAND, 9, 0), 7);
+  EXPECT_EQ(sendMessage(main(), WM_COMMAND, 9, makeLong(42, 0)), 7);
   EXPECT_EQ(form.ids, (std::vector<uint16_t>{9}));
+  EXPECT_EQ(form.dialogs, (std::vector<uint16_t>{42})) << "the dialog window";
   EXPECT_EQ(browser.ids, (std::vector<uint16_t>{7}));
   EXPECT_EQ(printed(), "");
-  // The browser pages with its two keys and drops the others.
+  // The browser pages with the Page Up and Page Down keys and drops the
+  // others, the characters ! and " (33, 34) among them.
   sendMessage(main(), WM_KEYDOWN, VK_F1, 0);
   sendMessage(main(), WM_CHAR, 'a', 0);
+  sendMessage(main(), WM_CHAR, 33, 0);
   sendMessage(main(), WM_CHAR, 34, 0);
-  EXPECT_EQ(browser.keys, (std::vector<int16_t>{34}));
+  sendMessage(main(), WM_KEYDOWN, VK_NEXT, 0);
+  sendMessage(main(), WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(browser.keys, (std::vector<uint16_t>{VK_NEXT, VK_PRIOR}));
   EXPECT_EQ(shell->machine().lastKey, 0);
   // A run ends both modes.
   ASSERT_TRUE(shell->run());

@@ -25,6 +25,7 @@
 #include "tests/platform/qt_start.h"
 #include "tests/platform/xvfb_server.h"
 #include "tests/runtime/run_harness.h"
+#include "tests/runtime/x_driver.h"
 
 namespace corvane::testing {
 namespace {
@@ -37,64 +38,6 @@ std::string example(const std::string& name) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// Runs xdotool; its standard output.
-bool xdotool(const QStringList& args, QString* out = nullptr) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForFinished(10000)) return false;
-  if (out) *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Starts `corvane run OPTIONS prog.bas` in the folder on the X display.
-pid_t startOnDisplay(const RunFolder& folder, const std::vector<std::string>& options) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.path().c_str()) != 0) _exit(126);
-    freopen("/dev/null", "r", stdin);
-    freopen("out.txt", "w", stdout);
-    freopen("err.txt", "w", stderr);
-    std::vector<char*> argv;
-    static char program[] = CORVANE_BINARY;
-    static char run[] = "run";
-    static char file[] = "prog.bas";
-    argv.push_back(program);
-    argv.push_back(run);
-    for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
-    argv.push_back(file);
-    argv.push_back(nullptr);
-    execv(program, argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// The process's exit status, or -1 when it did not end within `ms`.
-int waitFor(pid_t pid, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    QThread::msleep(20);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
-// The first window whose name matches the pattern, shown, within 20 s; ""
-// when none appears.
-QString windowNamed(const QString& pattern) {
-  QString id;
-  QElapsedTimer clock;
-  clock.start();
-  while (!xdotool({"search", "--onlyvisible", "--name", pattern}, &id) && clock.elapsed() < 20000) {
-    QThread::msleep(50);
-  }
-  return id.section(QLatin1Char('\n'), 0, 0);
 }
 
 QImage grab(const QString& id) {
@@ -124,7 +67,7 @@ TEST(SketchpadOnX, ClicksAndKeysFromXdotoolDrawWhatTheScriptDrawsOffscreen) {
   ASSERT_FALSE(offscreen.isNull());
 
   // The same by hand on the X server.
-  const pid_t pid = startOnDisplay(folder, {"--timeout", "60", "--screenshot", "onx.png"});
+  const pid_t pid = startOnDisplay(CORVANE_BINARY, folder, {"--timeout", "60", "--screenshot", "onx.png"});
   ASSERT_GT(pid, 0);
   QString id;
   QElapsedTimer clock;
