@@ -259,7 +259,7 @@ TEST_F(DrawingTest, WindowContextsDrawIntoTheBackingImage) {
   EXPECT_EQ(getPixel(hdc, 5, 3), 0u);
   EXPECT_EQ(getPixel(hdc, 64, 3), 0xFFFFFFFFu) << "outside the client area";
   releaseDC(hwnd, hdc);
-  const std::string png = ::testing::TempDir() + "/corvane_window.png";
+  const std::string png = scratchFile("window.png");
   ASSERT_TRUE(saveWindowImage(hwnd, png));
   QImage saved(QString::fromStdString(png));
   ASSERT_EQ(saved.size(), QSize(64, 48));

@@ -5,6 +5,7 @@
 #include "platform/gdi.h"
 #include "platform/system.h"
 #include "platform/user.h"
+#include "tests/platform/qt_fixture.h"
 #include "tests/platform/qt_start.h"
 
 namespace corvane::win::testing {
@@ -18,7 +19,7 @@ TEST(HeadlessTest, NoDisplayMeansTheOffscreenPlatform) {
   ASSERT_NE(registerClass(c), 0);
   const Hwnd hwnd = createWindow("Headless", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 40, 30, 0, 0, 0);
   ASSERT_NE(hwnd, 0);
-  const std::string png = ::testing::TempDir() + "corvane_headless.png";
+  const std::string png = scratchFile("headless.png");
   EXPECT_TRUE(saveWindowImage(hwnd, png));
   destroyWindow(hwnd);
   for (const std::string& m : takeQtMessages()) ADD_FAILURE() << "Qt logged: " << m;

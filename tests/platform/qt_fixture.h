@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,12 @@ class PlatformTest : public ::testing::Test {
  protected:
   void TearDown() override;
 };
+
+// A file in the test folder that belongs to this process alone: ctest runs
+// the cases of one binary side by side, each in a process of its own.
+inline std::string scratchFile(const std::string& name) {
+  return ::testing::TempDir() + "corvane_" + std::to_string(getpid()) + "_" + name;
+}
 
 // A memory context with a 24-bit bitmap of the given size, filled white.
 struct MemoryCanvas {

@@ -134,7 +134,7 @@ TEST_F(WindowsTest, HiddenScrollBarsGiveTheirRoomToTheClientArea) {
   }
   EXPECT_EQ(shown, 1);
   // The backing image follows the client area.
-  const std::string png = ::testing::TempDir() + "/corvane_client.png";
+  const std::string png = scratchFile("client.png");
   ASSERT_TRUE(saveWindowImage(hwnd, png));
   EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(184, 100));
 }
@@ -491,7 +491,7 @@ class ChildWindowTest : public WindowsTest {
   // A pixel of the window's picture, children included (the parent's own
   // context does not reach into its children).
   ColorRef at(int x, int y) const {
-    const std::string png = ::testing::TempDir() + "corvane_children.png";
+    const std::string png = scratchFile("children.png");
     saveWindowImage(hwnd, png);
     const QRgb c = QImage(QString::fromStdString(png)).pixel(x, y);
     return rgb(qRed(c), qGreen(c), qBlue(c));

@@ -31,6 +31,7 @@
 #include "platform/system.h"
 #include "platform/user.h"
 #include "tests/platform/glyph_art.h"
+#include "tests/platform/qt_fixture.h"
 #include "tests/platform/qt_start.h"
 #include "tests/platform/xvfb_server.h"
 
@@ -269,7 +270,7 @@ std::string dlgText(Hwnd dialog, int id) {
 
 // The same dialog drawn by a process on Qt's offscreen platform.
 QImage offscreenPicture() {
-  const std::string png = ::testing::TempDir() + "corvane_form_offscreen.png";
+  const std::string png = scratchFile("form_offscreen.png");
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
