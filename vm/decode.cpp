@@ -63,7 +63,12 @@ uint16_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
   if (t == T_STRING && (local || operand >= DataArea::kFirstVariable)) return K_LOD_STR;
   if (t == T_STRING || t == T_FIXEDSTRING || t == T_RESERVED5) return K_LOD;
   if (!local && operand < DataArea::kFirstVariable) {  // scratch words keep their own book
-    return typeWords(t) == 1 ? K_LOD1_S : K_LOD;
+    switch (typeWords(t)) {
+      case 1: return K_LOD1_S;
+      case 2: return K_LOD2_S;
+      case 4: return K_LOD4_S;
+      default: return K_LOD;
+    }
   }
   switch (typeWords(t)) {
     case 1: return local ? K_LOD1_L : K_LOD1;
@@ -87,16 +92,22 @@ uint16_t specialisedCompare(uint8_t op, uint8_t t) {
 }
 
 uint16_t specialisedConversion(uint8_t op, uint8_t t, uint8_t r) {
-  if (r & R_INDIRECT) return K_CONV;  // converts the value under the top
-  static constexpr uint16_t kTable[4][5] = {
+  static constexpr uint16_t kTop[4][5] = {
       // to:  -   Integer  Long     Real     Double
       {K_CONV, K_CONV, K_ITO_L, K_ITO_R, K_ITO_D},  // from Integer
       {K_CONV, K_LTO_I, K_CONV, K_LTO_R, K_LTO_D},  // from Long
       {K_CONV, K_RTO_I, K_RTO_L, K_CONV, K_RTO_D},  // from Real
       {K_CONV, K_DTO_I, K_DTO_L, K_DTO_R, K_CONV},  // from Double
   };
+  // the value under the top value (the left operand of a mixed operator)
+  static constexpr uint16_t kUnder[4][5] = {
+      {K_CONV, K_CONV, K_ITO_L_U, K_ITO_R_U, K_ITO_D_U},
+      {K_CONV, K_LTO_I_U, K_CONV, K_LTO_R_U, K_LTO_D_U},
+      {K_CONV, K_RTO_I_U, K_RTO_L_U, K_CONV, K_RTO_D_U},
+      {K_CONV, K_DTO_I_U, K_DTO_L_U, K_DTO_R_U, K_CONV},
+  };
   if (t < T_INTEGER || t > T_DOUBLE) return K_CONV;
-  return kTable[op - OP_ITO][t];
+  return (r & R_INDIRECT) ? kUnder[op - OP_ITO][t] : kTop[op - OP_ITO][t];
 }
 
 // Words a plain push (global or local) moves; 0 for any other kind.

@@ -59,6 +59,7 @@ namespace corvane {
   X(K_STO_IDX) X(K_STO_IDX_L) /* push the index itself (Address; local Reference) */ \
   X(K_LOD1) X(K_LOD1_L) X(K_LOD2) X(K_LOD2_L) X(K_LOD4) X(K_LOD4_L)              \
   X(K_LOD1_S)                 /* one word into a scratch word 0..3 */            \
+  X(K_LOD2_S) X(K_LOD4_S)     /* two and four words from a scratch word on */    \
   X(K_LOD_STR)                /* a string into a variable, plain or local */    \
   X(K_ADD_I) X(K_SUB_I) X(K_MUL_I) X(K_DIV_I)                                    \
   X(K_ADD_L) X(K_SUB_L) X(K_MUL_L) X(K_DIV_L)                                    \
@@ -71,6 +72,9 @@ namespace corvane {
   /* conversions of the top value (r = 0) */                                     \
   X(K_ITO_L) X(K_ITO_R) X(K_ITO_D) X(K_LTO_I) X(K_LTO_R) X(K_LTO_D)              \
   X(K_RTO_I) X(K_RTO_L) X(K_RTO_D) X(K_DTO_I) X(K_DTO_L) X(K_DTO_R)              \
+  /* conversions of the value under the top value (r = indirect) */             \
+  X(K_ITO_L_U) X(K_ITO_R_U) X(K_ITO_D_U) X(K_LTO_I_U) X(K_LTO_R_U) X(K_LTO_D_U)  \
+  X(K_RTO_I_U) X(K_RTO_L_U) X(K_RTO_D_U) X(K_DTO_I_U) X(K_DTO_L_U) X(K_DTO_R_U)  \
   X(K_NEG_I) X(K_NEG_L)                                                           \
   /* 1-dimensional ARR without flags */                                           \
   X(K_ARR1)                                                                       \

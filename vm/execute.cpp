@@ -289,6 +289,18 @@ L_K_LOD1_S:
   ++sp;
   m.scratchTemps_ = static_cast<uint8_t>(m.scratchTemps_ & ~(1u << pc->operand));
   STEP();
+  // Numbers into scratch words (a function's result): a word no longer
+  // holds a string temporary once a number overwrites it.
+L_K_LOD2_S:
+  std::memcpy(w + pc->operand, w + sp, 4);
+  sp = static_cast<uint16_t>(sp + 2);
+  m.scratchTemps_ = static_cast<uint8_t>(m.scratchTemps_ & ~(3u << pc->operand));
+  STEP();
+L_K_LOD4_S:
+  std::memcpy(w + pc->operand, w + sp, 8);
+  sp = static_cast<uint16_t>(sp + 4);
+  m.scratchTemps_ = static_cast<uint8_t>(m.scratchTemps_ & ~(15u << pc->operand));
+  STEP();
 L_K_LOD2:
   std::memmove(w + pc->operand, w + sp, 4);
   sp = static_cast<uint16_t>(sp + 2);
@@ -426,25 +438,53 @@ L_K_LTO_D: {
   st(w + sp, static_cast<double>(v));
   STEP();
 }
-  // Conversions from Real and Double: the shared rule, checked, in place.
-L_K_RTO_I:
-L_K_RTO_L:
-L_K_RTO_D:
-L_K_DTO_I:
-L_K_DTO_L:
-L_K_DTO_R: {
-  uint8_t from = (pc->kind == K_RTO_I || pc->kind == K_RTO_L || pc->kind == K_RTO_D) ? T_REAL
-                                                                                     : T_DOUBLE;
-  uint8_t to = pc->type();
-  int grow = typeWords(to) - typeWords(from);
-  uint16_t tmp[4];
-  if (!convertValue(from, to, w + sp, tmp)) goto fpError;
-  if (grow > 0) PUSH_CHECK(grow);
-  auto dst = static_cast<uint16_t>(sp - grow);
-  std::memmove(w + dst, tmp, 2u * static_cast<uint32_t>(typeWords(to)));
-  sp = dst;
-  STEP();
-}
+  // Conversions from Real and Double: the shared rule, checked, in place;
+  // the converted value's far end stays where the value's was.
+#define CONVERT_TOP(kind, FROM, TO)                                           \
+  L_##kind : {                                                                \
+    constexpr int grow_ = typeWords(TO) - typeWords(FROM);                    \
+    uint16_t tmp_[4];                                                         \
+    if (!convertValue(FROM, TO, w + sp, tmp_)) goto fpError;                  \
+    if (grow_ > 0) PUSH_CHECK(grow_);                                         \
+    sp = static_cast<uint16_t>(sp - grow_);                                   \
+    std::memcpy(w + sp, tmp_, 2u * typeWords(TO));                            \
+    STEP();                                                                   \
+  }
+  CONVERT_TOP(K_RTO_I, T_REAL, T_INTEGER)
+  CONVERT_TOP(K_RTO_L, T_REAL, T_LONG)
+  CONVERT_TOP(K_RTO_D, T_REAL, T_DOUBLE)
+  CONVERT_TOP(K_DTO_I, T_DOUBLE, T_INTEGER)
+  CONVERT_TOP(K_DTO_L, T_DOUBLE, T_LONG)
+  CONVERT_TOP(K_DTO_R, T_DOUBLE, T_REAL)
+#undef CONVERT_TOP
+  // The value under the top value (of the target type) converted: the top
+  // value moves so that the converted value fits under it.
+#define CONVERT_UNDER(kind, FROM, TO)                                         \
+  L_##kind : {                                                                \
+    constexpr int n_ = typeWords(TO);                                         \
+    constexpr int grow_ = n_ - typeWords(FROM);                               \
+    uint16_t value_[4], top_[4];                                              \
+    if (!convertValue(FROM, TO, at(w, sp + n_), value_)) goto fpError;        \
+    if (grow_ > 0) PUSH_CHECK(grow_);                                         \
+    std::memcpy(top_, w + sp, 2u * n_);                                       \
+    sp = static_cast<uint16_t>(sp - grow_);                                   \
+    std::memcpy(w + sp, top_, 2u * n_);                                       \
+    std::memcpy(at(w, sp + n_), value_, 2u * n_);                             \
+    STEP();                                                                   \
+  }
+  CONVERT_UNDER(K_ITO_L_U, T_INTEGER, T_LONG)
+  CONVERT_UNDER(K_ITO_R_U, T_INTEGER, T_REAL)
+  CONVERT_UNDER(K_ITO_D_U, T_INTEGER, T_DOUBLE)
+  CONVERT_UNDER(K_LTO_I_U, T_LONG, T_INTEGER)
+  CONVERT_UNDER(K_LTO_R_U, T_LONG, T_REAL)
+  CONVERT_UNDER(K_LTO_D_U, T_LONG, T_DOUBLE)
+  CONVERT_UNDER(K_RTO_I_U, T_REAL, T_INTEGER)
+  CONVERT_UNDER(K_RTO_L_U, T_REAL, T_LONG)
+  CONVERT_UNDER(K_RTO_D_U, T_REAL, T_DOUBLE)
+  CONVERT_UNDER(K_DTO_I_U, T_DOUBLE, T_INTEGER)
+  CONVERT_UNDER(K_DTO_L_U, T_DOUBLE, T_LONG)
+  CONVERT_UNDER(K_DTO_R_U, T_DOUBLE, T_REAL)
+#undef CONVERT_UNDER
 L_K_NEG_I:
   w[sp] = static_cast<uint16_t>(0u - w[sp]);
   STEP();
