@@ -207,7 +207,9 @@ bool isPlainStore(const DecodedOp& op, int words) {
   switch (op.kind) {
     case K_LOD1: case K_LOD1_L: return words == 1;
     case K_LOD2: case K_LOD2_L: return words == 2;
-    case K_LOD4: case K_LOD4_L: return words == 4;
+    case K_LOD1_S: return words == 1;
+    case K_LOD2_S: return words == 2;
+    case K_LOD4_S: return words == 4;
     default: return false;
   }
 }
@@ -273,6 +275,28 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     if (k >= 6 && opWords == words && o[2].kind == integerConversionFor(k) && chainedTo(4) &&
         isPlainStore(o[4], words)) {
       ops[i].kind = static_cast<uint16_t>(K_P2CS_ADD_L + (k - 6));
+      return true;
+    }
+  }
+  return false;
+}
+
+// push a, convert (to a wider type), store; the push chained, the
+// conversion chained or not (a function's RETURN ends a statement there).
+bool fuseConvertingStore(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  int words = plainPushWords(o[0].kind);
+  if (words == 0 || i + 2 >= size || !o[0].chained()) return false;
+  static constexpr struct {
+    uint16_t conversion;
+    int from, to;
+    uint16_t fused;
+  } kConversions[] = {{K_ITO_L, 1, 2, K_PCS_ITO_L}, {K_ITO_R, 1, 2, K_PCS_ITO_R},
+                      {K_ITO_D, 1, 4, K_PCS_ITO_D}, {K_LTO_R, 2, 2, K_PCS_LTO_R},
+                      {K_LTO_D, 2, 4, K_PCS_LTO_D}, {K_RTO_D, 2, 4, K_PCS_RTO_D}};
+  for (const auto& c : kConversions) {
+    if (o[1].kind == c.conversion && words == c.from && isPlainStore(o[2], c.to)) {
+      ops[i].kind = c.fused;
       return true;
     }
   }
@@ -349,7 +373,12 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
       default: return;
     }
   }
+  if (ops[i].kind == K_STO1 && ops[i].chained() && i + 1 < size && ops[i + 1].kind == K_CALL) {
+    ops[i].kind = K_P1_CALL;
+    return;
+  }
   if (fuseNext(ops, i, size)) return;
+  if (fuseConvertingStore(ops, i, size)) return;
   if (fuseAssignment(ops, i, size)) return;
   if (fuseElementUpdate(ops, i, size)) return;
   if (fuseElement(ops, i, size)) return;

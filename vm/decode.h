@@ -112,6 +112,11 @@ namespace corvane {
   X(K_P1_ARR1)                                                                  \
   /* push b, CAT; and the result stored into a string variable */            \
   X(K_P1_CAT) X(K_P1_CAT_STR)                                                   \
+  /* push the return number, CALL */                                          \
+  X(K_P1_CALL)                                                                  \
+  /* push a, convert it, store: a number assigned to a wider type */            \
+  X(K_PCS_ITO_L) X(K_PCS_ITO_R) X(K_PCS_ITO_D) X(K_PCS_LTO_R) X(K_PCS_LTO_D)    \
+  X(K_PCS_RTO_D)                                                                \
   /* FUN and the push of its result from word 0 (of 1, 2 or 4 words) */       \
   X(K_FUN_PUSH1) X(K_FUN_PUSH2) X(K_FUN_PUSH4)                                  \
   /* Assignments: push a, push b, operator, store (P2S); push b, operator, */  \

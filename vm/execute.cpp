@@ -771,6 +771,16 @@ L_K_LOD1_A: {
   P2J_ALL(L, int32_t, 2u, false)
   P2J_ALL(R, float, 2u, true)
   P2J_ALL(D, double, 4u, true)
+  // The store of a fused assignment, plain or local: into a scratch word (a
+  // function's result) it ends the word's string temporary.
+#define STORE_FUSED(p, V)                                                     \
+  do {                                                                        \
+    uint16_t* d_ = OPND(p);                                                   \
+    st(d_, V);                                                                \
+    if (d_ < w + DataArea::kFirstVariable) [[unlikely]]                       \
+      m.scratchTemps_ = static_cast<uint8_t>(                                 \
+          m.scratchTemps_ & ~(((1u << (sizeof(V) / 2)) - 1) << (d_ - w)));    \
+  } while (0)
   // --- assignments of one operator: the pushes, the operator and the store ----------
 #define ASSIGN_FUSED(kind, T, W, LEFT, RIGHT, COMPUTE, ROOM, POP, STORE_AT)  \
   L_##kind : {                                                                \
@@ -778,7 +788,7 @@ L_K_LOD1_A: {
     T a_ = LEFT, b_ = RIGHT, r_;                                              \
     if (!(COMPUTE)) UNFUSED();                                                \
     sp = static_cast<uint16_t>(sp + (POP));                                   \
-    st(OPND(pc + (STORE_AT)), r_);                                            \
+    STORE_FUSED(pc + (STORE_AT), r_);                                         \
     pc += (STORE_AT);                                                         \
     STEP();                                                                   \
   }
@@ -851,7 +861,7 @@ L_K_LOD1_A: {
     if (!(FIRST)) UNFUSED();                                                  \
     T c_ = ld<T>(OPND(pc + 3)), r_;                                           \
     if (!(SECOND)) UNFUSED();                                                 \
-    st(OPND(pc + 5), r_);                                                     \
+    STORE_FUSED(pc + 5, r_);                                                  \
     pc += 5;                                                                  \
     STEP();                                                                   \
   }
@@ -920,6 +930,31 @@ L_K_LOD1_A: {
   ASSIGN3_FUSED(K_P3S_DIVMUL_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
   ASSIGN3_FUSED(K_P3S_DIVDIV_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
 #undef ASSIGN3_FUSED
+  // push a, convert, store; the statement end after the conversion, when
+  // it has one, as in NEXT.
+#define CONVERT_STORE(kind, FROM, TO)                                         \
+  L_##kind : {                                                                \
+    FUSED_ROOM(typeWords(TO));                                                \
+    unsigned ends_ = ((pc + 1)->code & kChainedBit) ? 0u : 1u;                \
+    if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
+    uint16_t v_[4];                                                           \
+    if (!convertValue(FROM, TO, OPND(pc), v_)) UNFUSED();                     \
+    SKIP_ENDS(ends_);                                                         \
+    if constexpr (typeWords(TO) == 2) {                                       \
+      STORE_FUSED(pc + 2, ld<uint32_t>(v_));                                  \
+    } else {                                                                  \
+      STORE_FUSED(pc + 2, ld<uint64_t>(v_));                                  \
+    }                                                                         \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+  CONVERT_STORE(K_PCS_ITO_L, T_INTEGER, T_LONG)
+  CONVERT_STORE(K_PCS_ITO_R, T_INTEGER, T_REAL)
+  CONVERT_STORE(K_PCS_ITO_D, T_INTEGER, T_DOUBLE)
+  CONVERT_STORE(K_PCS_LTO_R, T_LONG, T_REAL)
+  CONVERT_STORE(K_PCS_LTO_D, T_LONG, T_DOUBLE)
+  CONVERT_STORE(K_PCS_RTO_D, T_REAL, T_DOUBLE)
+#undef CONVERT_STORE
   // --- array elements: a read by subscript, a store of one operator ---------------------
   // The subscript in range of a one-dimensional array whose block exists;
   // otherwise the instructions one by one, which report and select element 1.
@@ -1178,8 +1213,16 @@ L_K_JZ: {
   }
   NEXT();
 }
+  // push the return number, CALL
+L_K_P1_CALL:
+  if (sp < kStackLimit + 2) goto L_K_STO;
+  --sp;
+  w[sp] = w[pc->operand];
+  ++pc;
+  goto call;
 L_K_CALL:
   PUSH_CHECK(1);
+call:
   --sp;
   w[sp] = fp;
   fp = sp;
