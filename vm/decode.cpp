@@ -321,10 +321,30 @@ int elementWords(uint16_t kind, bool store) {
 bool fuseElement(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   const DecodedOp* o = &ops[i];
   int words = plainPushWords(o[0].kind);
-  if (words == 0 || i + 2 >= size || !o[0].chained() || !o[1].chained()) return false;
+  if (words == 0 || i + 1 >= size || !o[0].chained()) return false;
+  // push b, store into the element (the subscript's statement ended before)
+  if (elementWords(o[1].kind, true) == words) {
+    ops[i].kind = static_cast<uint16_t>(words == 1 ? K_P1_ESTORE1 : words == 2 ? K_P1_ESTORE2 : K_P1_ESTORE4);
+    return true;
+  }
+  if (i + 2 >= size || !o[1].chained()) return false;
+  if (words == 1 && o[1].kind == K_NEG_I && o[2].kind == K_LOD1_A) {
+    ops[i].kind = K_P1N_ESTORE1;
+    return true;
+  }
   if (words == 1 && o[1].kind == K_ARR1) {
     int element = elementWords(o[2].kind, false);
     if (element == 0) return false;
+    if (element == 1 && o[2].chained() && i + 3 < size) {
+      if (isPlainStore(o[3], 1)) {
+        ops[i].kind = K_P1_ELEM1S;
+        return true;
+      }
+      if (o[3].kind == K_JZ) {
+        ops[i].kind = K_P1_ELEM1J;
+        return true;
+      }
+    }
     ops[i].kind = static_cast<uint16_t>(element == 1 ? K_P1_ELEM1 : element == 2 ? K_P1_ELEM2 : K_P1_ELEM4);
     return true;
   }
@@ -362,6 +382,31 @@ bool fuseElementUpdate(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
 }
 static_assert(K_AU_DIV_D - K_AU_ADD_I == 17);
 
+// A subscript of the form a + b or a - b (Integers, plain or local pushes)
+// for a one-dimensional array: the offset alone (a target's subscript, whose
+// statement ends there), or with the push of the element.
+bool fuseSubscriptExpression(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  if (plainPushWords(o[0].kind) != 1 || plainPushWords(o[1].kind) != 1 || i + 3 >= size ||
+      !o[0].chained() || !o[1].chained() || !o[2].chained() ||
+      (o[2].kind != K_ADD_I && o[2].kind != K_SUB_I) || o[3].kind != K_ARR1) {
+    return false;
+  }
+  int sub = o[2].kind == K_SUB_I ? 1 : 0;
+  if (!o[3].chained()) {
+    ops[i].kind = static_cast<uint16_t>(K_P2_ARR1_ADD + sub);
+    return true;
+  }
+  if (i + 4 >= size) return false;
+  int element = elementWords(o[4].kind, false);
+  if (element == 0) return false;
+  int row = element == 1 ? 0 : element == 2 ? 1 : 2;
+  ops[i].kind = static_cast<uint16_t>(K_P2_ELEM1_ADD + 2 * row + sub);
+  return true;
+}
+static_assert(K_P2_ELEM4_SUB - K_P2_ELEM1_ADD == 5 && K_P2_ARR1_SUB - K_P2_ARR1_ADD == 1);
+static_assert(K_CJ_GEQ_I - K_CJ_EQL_I == 5);
+
 // Fuses the chained pushes at i with the operator after them.
 void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (ops[i].kind == K_FUN && ops[i].chained() && i + 1 < size && ops[i + 1].operand == 0 &&
@@ -377,7 +422,13 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     ops[i].kind = K_P1_CALL;
     return;
   }
+  if (ops[i].kind >= K_EQL_I && ops[i].kind <= K_GEQ_I && ops[i].chained() && i + 1 < size &&
+      ops[i + 1].kind == K_JZ) {
+    ops[i].kind = static_cast<uint16_t>(K_CJ_EQL_I + (ops[i].kind - K_EQL_I));
+    return;
+  }
   if (fuseNext(ops, i, size)) return;
+  if (fuseSubscriptExpression(ops, i, size)) return;
   if (fuseConvertingStore(ops, i, size)) return;
   if (fuseAssignment(ops, i, size)) return;
   if (fuseElementUpdate(ops, i, size)) return;

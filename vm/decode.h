@@ -139,6 +139,19 @@ namespace corvane {
   /* An element read: push a subscript, 1-dimensional ARR, push the element */  \
   /* of 1, 2 or 4 words. */                                                     \
   X(K_P1_ELEM1) X(K_P1_ELEM2) X(K_P1_ELEM4)                                     \
+  /* ... and the element stored into a variable, or tested by JZ */             \
+  X(K_P1_ELEM1S) X(K_P1_ELEM1J)                                                 \
+  /* push a, push b, ADD (SUB), 1-dimensional ARR: a subscript expression, */   \
+  /* and the push of the element of 1, 2 or 4 words after it */                 \
+  X(K_P2_ARR1_ADD) X(K_P2_ARR1_SUB)                                             \
+  X(K_P2_ELEM1_ADD) X(K_P2_ELEM1_SUB) X(K_P2_ELEM2_ADD) X(K_P2_ELEM2_SUB)       \
+  X(K_P2_ELEM4_ADD) X(K_P2_ELEM4_SUB)                                           \
+  /* push b (of 1, 2 or 4 words; an Integer negated), store into the array */   \
+  /* element whose offset lies under it */                                      \
+  X(K_P1_ESTORE1) X(K_P1_ESTORE2) X(K_P1_ESTORE4) X(K_P1N_ESTORE1)              \
+  /* an Integer comparison of the two top values and its JZ */                  \
+  X(K_CJ_EQL_I) X(K_CJ_NEQ_I) X(K_CJ_LSS_I) X(K_CJ_LEQ_I) X(K_CJ_GTR_I)         \
+  X(K_CJ_GEQ_I)                                                                 \
   /* push b, operator, store into an array element (the offset under it) */     \
   X(K_P1SA_ADD_I) X(K_P1SA_SUB_I) X(K_P1SA_MUL_I) X(K_P1SA_DIV_I)              \
   X(K_P1SA_AND_I) X(K_P1SA_OR_I) X(K_P1SA_ADD_L) X(K_P1SA_SUB_L)               \

@@ -775,11 +775,11 @@ L_K_LOD1_A: {
   // function's result) it ends the word's string temporary.
 #define STORE_FUSED(p, V)                                                     \
   do {                                                                        \
-    uint16_t* d_ = OPND(p);                                                   \
-    st(d_, V);                                                                \
-    if (d_ < w + DataArea::kFirstVariable) [[unlikely]]                       \
+    uint16_t* dst_ = OPND(p);                                                 \
+    st(dst_, V);                                                             \
+    if (dst_ < w + DataArea::kFirstVariable) [[unlikely]]                     \
       m.scratchTemps_ = static_cast<uint8_t>(                                 \
-          m.scratchTemps_ & ~(((1u << (sizeof(V) / 2)) - 1) << (d_ - w)));    \
+          m.scratchTemps_ & ~(((1u << (sizeof(V) / 2)) - 1) << (dst_ - w)));  \
   } while (0)
   // --- assignments of one operator: the pushes, the operator and the store ----------
 #define ASSIGN_FUSED(kind, T, W, LEFT, RIGHT, COMPUTE, ROOM, POP, STORE_AT)  \
@@ -979,6 +979,99 @@ L_K_LOD1_A: {
   ELEMENT_READ(K_P1_ELEM2, 2)
   ELEMENT_READ(K_P1_ELEM4, 4)
 #undef ELEMENT_READ
+  // The element of a subscript in range (s_) at the ARR op pc + (AT), its
+  // block's words in e_; otherwise the instructions one by one.
+#define ELEMENT_AT(AT, ELEMENT_OP)                                            \
+  uint16_t d_ = (pc + (AT))->operand;                                         \
+  if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();      \
+  auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));          \
+  uint16_t handle_ = w[(pc + (ELEMENT_OP))->operand];                         \
+  uint32_t words_ = 0;                                                        \
+  uint16_t* block_ = img.arrays.block(handle_, &words_);                      \
+  if (!block_) UNFUSED();                                                     \
+  m.effective = Location{handle_, offset_};                                   \
+  uint16_t* e_ = block_ + (offset_ < words_ ? offset_ : 0)
+L_K_P1_ELEM1S: {  // v = A(s)
+  FUSED_ROOM(1);
+  uint16_t s_ = *OPND(pc);
+  ELEMENT_AT(1, 2);
+  STORE_FUSED(pc + 3, *e_);
+  pc += 3;
+  STEP();
+}
+L_K_P1_ELEM1J: {  // IF A(s) THEN
+  FUSED_ROOM(1);
+  uint16_t s_ = *OPND(pc);
+  ELEMENT_AT(1, 2);
+  pc += 3;  // the JZ
+  if (*e_ == 0) {
+    JUMP_TO(pc->operand);
+  } else {
+    nx = pc + 1;
+  }
+  NEXT();
+}
+#define SUBSCRIPT_ELEMENT(kind, W, OP)                                        \
+  L_##kind : {                                                                \
+    FUSED_ROOM((W) > 2 ? (W) : 2);                                            \
+    uint16_t s_ = intArith(OP, *OPND(pc), *OPND(pc + 1));                     \
+    ELEMENT_AT(3, 4);                                                         \
+    sp = static_cast<uint16_t>(sp - (W));                                     \
+    std::memcpy(w + sp, e_, 2 * (W));                                         \
+    pc += 4;                                                                  \
+    STEP();                                                                   \
+  }
+  SUBSCRIPT_ELEMENT(K_P2_ELEM1_ADD, 1, OP_ADD)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM1_SUB, 1, OP_SUB)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM2_ADD, 2, OP_ADD)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM2_SUB, 2, OP_SUB)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM4_ADD, 4, OP_ADD)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM4_SUB, 4, OP_SUB)
+#undef SUBSCRIPT_ELEMENT
+#undef ELEMENT_AT
+  // A subscript a + b (a - b) of a one-dimensional array, in range: the
+  // offset; otherwise ARR itself reports, from its own instruction.
+#define SUBSCRIPT_OFFSET(kind, OP)                                            \
+  L_##kind : {                                                                \
+    FUSED_ROOM(2);                                                            \
+    uint16_t s_ = intArith(OP, *OPND(pc), *OPND(pc + 1));                     \
+    uint16_t d_ = (pc + 3)->operand;                                          \
+    --sp;                                                                     \
+    w[sp] = s_;                                                               \
+    pc += 3;                                                                  \
+    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) goto L_K_ARR; \
+    w[sp] = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));               \
+    STEP();                                                                   \
+  }
+  SUBSCRIPT_OFFSET(K_P2_ARR1_ADD, OP_ADD)
+  SUBSCRIPT_OFFSET(K_P2_ARR1_SUB, OP_SUB)
+#undef SUBSCRIPT_OFFSET
+  // push b, store into the element whose offset is on the stack
+#define ELEMENT_STORE_PUSHED(kind, W, NEGATE)                                 \
+  L_##kind : {                                                                \
+    FUSED_ROOM(W);                                                            \
+    const DecodedOp* store_ = pc + 1 + (NEGATE);                              \
+    uint16_t handle_ = w[store_->operand];                                    \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    uint16_t offset_ = w[sp];                                                 \
+    m.effective = Location{handle_, offset_};                                 \
+    uint16_t* e_ = block_ + (offset_ < words_ ? offset_ : 0);                 \
+    if (NEGATE) {                                                             \
+      *e_ = static_cast<uint16_t>(0u - *OPND(pc));                            \
+    } else {                                                                  \
+      std::memcpy(e_, OPND(pc), 2 * (W));                                     \
+    }                                                                         \
+    ++sp;                                                                     \
+    pc = store_;                                                              \
+    STEP();                                                                   \
+  }
+  ELEMENT_STORE_PUSHED(K_P1_ESTORE1, 1, 0)
+  ELEMENT_STORE_PUSHED(K_P1_ESTORE2, 2, 0)
+  ELEMENT_STORE_PUSHED(K_P1_ESTORE4, 4, 0)
+  ELEMENT_STORE_PUSHED(K_P1N_ESTORE1, 1, 1)
+#undef ELEMENT_STORE_PUSHED
 #define ELEMENT_ASSIGN(kind, T, W, COMPUTE)                                   \
   L_##kind : {                                                                \
     FUSED_ROOM(W);                                                            \
@@ -1203,6 +1296,26 @@ L_K_NOP:
 L_K_JMP:
   JUMP_TO(pc->operand);
   NEXT();
+  // an Integer comparison and its JZ: the comparison decides the jump
+#define COMPARE_JUMP(kind, REL)                                               \
+  L_##kind : {                                                                \
+    auto a_ = static_cast<int16_t>(*at(w, sp + 1u)), b_ = static_cast<int16_t>(w[sp]); \
+    sp = static_cast<uint16_t>(sp + 2);                                       \
+    ++pc;                                                                     \
+    if (a_ REL b_) {                                                          \
+      nx = pc + 1;                                                            \
+    } else {                                                                  \
+      JUMP_TO(pc->operand);                                                   \
+    }                                                                         \
+    NEXT();                                                                   \
+  }
+  COMPARE_JUMP(K_CJ_EQL_I, ==)
+  COMPARE_JUMP(K_CJ_NEQ_I, !=)
+  COMPARE_JUMP(K_CJ_LSS_I, <)
+  COMPARE_JUMP(K_CJ_LEQ_I, <=)
+  COMPARE_JUMP(K_CJ_GTR_I, >)
+  COMPARE_JUMP(K_CJ_GEQ_I, >=)
+#undef COMPARE_JUMP
 L_K_JZ: {
   uint16_t v = w[sp];
   ++sp;
