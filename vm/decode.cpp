@@ -303,6 +303,38 @@ bool fuseConvertingStore(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size)
   return false;
 }
 
+// push a, push b, convert a (under b) to b's type, operator, store; all but
+// the store chained.
+bool fuseLeftConversion(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  if (i + 4 >= size || !o[0].chained() || !o[1].chained() || !o[2].chained() || !o[3].chained()) {
+    return false;
+  }
+  static constexpr struct {
+    uint16_t conversion;
+    int from, to;
+    uint16_t fused;
+  } kConversions[] = {{K_ITO_L_U, 1, 2, K_P2US_ADD_IL}, {K_ITO_R_U, 1, 2, K_P2US_ADD_IR},
+                      {K_ITO_D_U, 1, 4, K_P2US_ADD_ID}, {K_LTO_R_U, 2, 2, K_P2US_ADD_LR},
+                      {K_LTO_D_U, 2, 4, K_P2US_ADD_LD}, {K_RTO_D_U, 2, 4, K_P2US_ADD_RD}};
+  for (const auto& c : kConversions) {
+    if (o[2].kind != c.conversion || plainPushWords(o[0].kind) != c.from ||
+        plainPushWords(o[1].kind) != c.to) {
+      continue;
+    }
+    int words = 0;
+    int k = assignIndex(o[3].kind, &words);  // the operator of the target type
+    uint16_t target = c.conversion == K_ITO_L_U ? T_LONG
+                      : (c.conversion == K_ITO_R_U || c.conversion == K_LTO_R_U) ? T_REAL
+                                                                                 : T_DOUBLE;
+    if (k < 6 || o[3].type() != target || !isPlainStore(o[4], c.to)) return false;
+    ops[i].kind = static_cast<uint16_t>(c.fused + (k - 6) % 4);
+    return true;
+  }
+  return false;
+}
+static_assert(K_P2US_DIV_RD - K_P2US_ADD_IL == 23 && K_P2C_DIV_D - K_P2C_ADD_L == 11);
+
 // Words of an array element push or store kind; 0 for any other kind.
 int elementWords(uint16_t kind, bool store) {
   switch (kind) {
@@ -413,7 +445,12 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
       ops[i + 1].flags() == 0) {
     switch (plainPushWords(ops[i + 1].kind)) {
       case 1: ops[i].kind = K_FUN_PUSH1; return;
-      case 2: ops[i].kind = K_FUN_PUSH2; return;
+      case 2:
+        ops[i].kind = ops[i + 1].chained() && i + 2 < size && ops[i + 2].kind == K_RTO_D &&
+                              ops[i + 1].type() == T_REAL
+                          ? K_FUN_PUSH2_RTO_D
+                          : K_FUN_PUSH2;
+        return;
       case 4: ops[i].kind = K_FUN_PUSH4; return;
       default: return;
     }
@@ -429,6 +466,7 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   }
   if (fuseNext(ops, i, size)) return;
   if (fuseSubscriptExpression(ops, i, size)) return;
+  if (fuseLeftConversion(ops, i, size)) return;
   if (fuseConvertingStore(ops, i, size)) return;
   if (fuseAssignment(ops, i, size)) return;
   if (fuseElementUpdate(ops, i, size)) return;
@@ -438,6 +476,15 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (words == 0 || !first.chained() || i + 1 >= size) return;
   const DecodedOp& second = ops[i + 1];
   int opWords = 0;
+  // push a, push Integer b, convert b, operator
+  if (words >= 2 && second.chained() && plainPushWords(second.kind) == 1 &&
+      second.type() == T_INTEGER && i + 3 < size && ops[i + 2].chained()) {
+    int k = assignIndex(ops[i + 3].kind, &opWords);
+    if (k >= 6 && opWords == words && ops[i + 2].kind == integerConversionFor(k)) {
+      first.kind = static_cast<uint16_t>(K_P2C_ADD_L + (k - 6));
+      return;
+    }
+  }
   if (plainPushWords(second.kind) == words && second.chained() && i + 2 < size) {
     const DecodedOp& third = ops[i + 2];
     if (third.chained() && i + 3 < size && ops[i + 3].kind == K_JZ) {

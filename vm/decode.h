@@ -119,6 +119,21 @@ namespace corvane {
   X(K_PCS_RTO_D)                                                                \
   /* FUN and the push of its result from word 0 (of 1, 2 or 4 words) */       \
   X(K_FUN_PUSH1) X(K_FUN_PUSH2) X(K_FUN_PUSH4)                                  \
+  /* ... a Real result widened to a Double at once (RTO_D after the push) */    \
+  X(K_FUN_PUSH2_RTO_D)                                                          \
+  /* push a, push b, the left operand a converted to b's type (the */          \
+  /* conversion of the value under the top), operator, store: F to T in the */ \
+  /* name (I, L, R, D) */                                                       \
+  X(K_P2US_ADD_IL) X(K_P2US_SUB_IL) X(K_P2US_MUL_IL) X(K_P2US_DIV_IL)           \
+  X(K_P2US_ADD_IR) X(K_P2US_SUB_IR) X(K_P2US_MUL_IR) X(K_P2US_DIV_IR)           \
+  X(K_P2US_ADD_ID) X(K_P2US_SUB_ID) X(K_P2US_MUL_ID) X(K_P2US_DIV_ID)           \
+  X(K_P2US_ADD_LR) X(K_P2US_SUB_LR) X(K_P2US_MUL_LR) X(K_P2US_DIV_LR)           \
+  X(K_P2US_ADD_LD) X(K_P2US_SUB_LD) X(K_P2US_MUL_LD) X(K_P2US_DIV_LD)           \
+  X(K_P2US_ADD_RD) X(K_P2US_SUB_RD) X(K_P2US_MUL_RD) X(K_P2US_DIV_RD)           \
+  /* push a, push Integer b, convert b, operator: the result pushed */         \
+  X(K_P2C_ADD_L) X(K_P2C_SUB_L) X(K_P2C_MUL_L) X(K_P2C_DIV_L)                   \
+  X(K_P2C_ADD_R) X(K_P2C_SUB_R) X(K_P2C_MUL_R) X(K_P2C_DIV_R)                   \
+  X(K_P2C_ADD_D) X(K_P2C_SUB_D) X(K_P2C_MUL_D) X(K_P2C_DIV_D)                   \
   /* Assignments: push a, push b, operator, store (P2S); push b, operator, */  \
   /* store (P1S); an Integer b converted first (P2CS, P1CS). The stores */      \
   /* are plain or local. */                                                     \

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "vm/interpreter.h"
 #include "vm/value_rules.h"
@@ -21,6 +22,20 @@ using namespace values;
 
 namespace {
 constexpr uint16_t kStackLimit = MachineState::kStackLimit;
+
+// ADD ... DIV of one type by its rule; false on a floating-point error.
+template <class T>
+inline bool arithValue(uint8_t op, T a, T b, T* r) {
+  if constexpr (std::is_same_v<T, uint16_t>) {
+    *r = intArith(op, a, b);
+    return true;
+  } else if constexpr (std::is_same_v<T, uint32_t>) {
+    *r = longArith(op, a, b);
+    return true;
+  } else {
+    return floatArith(op, a, b, r);
+  }
+}
 }  // namespace
 
 // --- the loop -----------------------------------------------------------------------------
@@ -930,6 +945,53 @@ L_K_LOD1_A: {
   ASSIGN3_FUSED(K_P3S_DIVMUL_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
   ASSIGN3_FUSED(K_P3S_DIVDIV_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
 #undef ASSIGN3_FUSED
+  // push a, push b, a converted to b's type, operator, store
+#define LEFT_CONVERTED(kind, F, T, TT, OP)                                    \
+  L_##kind : {                                                                \
+    FUSED_ROOM(2 * typeWords(T));                                             \
+    uint16_t v_[4];                                                           \
+    if (!convertValue(F, T, OPND(pc), v_)) UNFUSED();                         \
+    TT a_ = ld<TT>(v_), b_ = ld<TT>(OPND(pc + 1)), r_;                        \
+    if (!arithValue(OP, a_, b_, &r_)) UNFUSED();                              \
+    STORE_FUSED(pc + 4, r_);                                                  \
+    pc += 4;                                                                  \
+    STEP();                                                                   \
+  }
+#define LEFT_CONVERTED_ALL(suffix, F, T, TT)                                  \
+  LEFT_CONVERTED(K_P2US_ADD_##suffix, F, T, TT, OP_ADD)                       \
+  LEFT_CONVERTED(K_P2US_SUB_##suffix, F, T, TT, OP_SUB)                       \
+  LEFT_CONVERTED(K_P2US_MUL_##suffix, F, T, TT, OP_MUL)                       \
+  LEFT_CONVERTED(K_P2US_DIV_##suffix, F, T, TT, OP_DIV)
+  LEFT_CONVERTED_ALL(IL, T_INTEGER, T_LONG, uint32_t)
+  LEFT_CONVERTED_ALL(IR, T_INTEGER, T_REAL, float)
+  LEFT_CONVERTED_ALL(ID, T_INTEGER, T_DOUBLE, double)
+  LEFT_CONVERTED_ALL(LR, T_LONG, T_REAL, float)
+  LEFT_CONVERTED_ALL(LD, T_LONG, T_DOUBLE, double)
+  LEFT_CONVERTED_ALL(RD, T_REAL, T_DOUBLE, double)
+#undef LEFT_CONVERTED_ALL
+#undef LEFT_CONVERTED
+  // push a, push Integer b, b converted to a's type, operator
+#define RIGHT_CONVERTED(kind, T, TT, OP)                                      \
+  L_##kind : {                                                                \
+    FUSED_ROOM(2 * typeWords(T));                                             \
+    TT a_ = ld<TT>(OPND(pc)), r_;                                             \
+    auto b_ = static_cast<TT>(static_cast<int16_t>(*OPND(pc + 1)));           \
+    if (!arithValue(OP, a_, b_, &r_)) UNFUSED();                              \
+    sp = static_cast<uint16_t>(sp - typeWords(T));                            \
+    st(w + sp, r_);                                                           \
+    pc += 3;                                                                  \
+    STEP();                                                                   \
+  }
+#define RIGHT_CONVERTED_ALL(suffix, T, TT)                                    \
+  RIGHT_CONVERTED(K_P2C_ADD_##suffix, T, TT, OP_ADD)                          \
+  RIGHT_CONVERTED(K_P2C_SUB_##suffix, T, TT, OP_SUB)                          \
+  RIGHT_CONVERTED(K_P2C_MUL_##suffix, T, TT, OP_MUL)                          \
+  RIGHT_CONVERTED(K_P2C_DIV_##suffix, T, TT, OP_DIV)
+  RIGHT_CONVERTED_ALL(L, T_LONG, uint32_t)
+  RIGHT_CONVERTED_ALL(R, T_REAL, float)
+  RIGHT_CONVERTED_ALL(D, T_DOUBLE, double)
+#undef RIGHT_CONVERTED_ALL
+#undef RIGHT_CONVERTED
   // push a, convert, store; the statement end after the conversion, when
   // it has one, as in NEXT.
 #define CONVERT_STORE(kind, FROM, TO)                                         \
@@ -1439,7 +1501,8 @@ L_K_PRO:
 L_K_FUN:
 L_K_FUN_PUSH1:
 L_K_FUN_PUSH2:
-L_K_FUN_PUSH4: {
+L_K_FUN_PUSH4:
+L_K_FUN_PUSH2_RTO_D: {
   nx = pc + 1;
   SYNC_OUT();
   m.scratchTemps_ = 0;  // the library writes scratch words as it likes
@@ -1453,7 +1516,7 @@ L_K_FUN_PUSH4: {
   SYNC_IN();
   if (m.ip != before) {  // the procedure consumed instructions after it
     JUMP_TO_OP(ops + std::min(m.ip + 1, size));
-  } else if (pc->kind >= K_FUN_PUSH1 && pc->kind <= K_FUN_PUSH4) {
+  } else if (pc->kind >= K_FUN_PUSH1 && pc->kind <= K_FUN_PUSH2_RTO_D) {
     // the push of the function's result, from word 0, at once
     uint16_t kind = pc->kind;
     ++pc;
@@ -1466,10 +1529,22 @@ L_K_FUN_PUSH4: {
       PUSH_CHECK(2);
       sp = static_cast<uint16_t>(sp - 2);
       std::memcpy(w + sp, w, 4);
-    } else {
+    } else if (kind == K_FUN_PUSH4) {
       PUSH_CHECK(4);
       sp = static_cast<uint16_t>(sp - 4);
       std::memcpy(w + sp, w, 8);
+    } else {
+      PUSH_CHECK(2);
+      sp = static_cast<uint16_t>(sp - 2);
+      std::memcpy(w + sp, w, 4);
+      // RTO_D at once when it cannot fail; else it runs as itself
+      float f = ld<float>(w + sp);
+      if (std::isfinite(f) && sp >= kStackLimit + 2) {
+        sp = static_cast<uint16_t>(sp - 2);
+        st(w + sp, static_cast<double>(f));
+        ++pc;
+        nx = pc + 1;
+      }
     }
   }
   if (result != 0) {
