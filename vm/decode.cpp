@@ -565,7 +565,7 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, bool specialise) {
   return d;
 }
 
-void DecodedCode::rebuild(const CodeArea& code, bool specialise) {
+void DecodedCode::rebuild(const CodeArea& code, bool specialise, RuntimeLibrary& library) {
   size_ = code.size();
   ops_.assign(kOpsEnd + 1, DecodedOp{});
   for (uint32_t i = 0; i < size_; ++i) {
@@ -574,6 +574,16 @@ void DecodedCode::rebuild(const CodeArea& code, bool specialise) {
   if (specialise) {
     for (uint32_t i = 0; i < size_; ++i) fuse(ops_, i, size_);
   }
+  realFunctions_.fill(nullptr);
+  for (uint32_t i = 0; i < size_; ++i) {
+    DecodedOp& op = ops_[i];
+    if ((op.kind != K_FUN_PUSH2 && op.kind != K_FUN_PUSH2_RTO_D) || op.operand > 0xFF) continue;
+    RuntimeLibrary::RealFunction f = library.realFunction(op.operand);
+    if (!f) continue;
+    realFunctions_[op.operand] = f;
+    op.kind = op.kind == K_FUN_PUSH2 ? K_FUN_REAL_PUSH2 : K_FUN_REAL_PUSH2_RTO_D;
+  }
+  library_ = &library;
   generation_ = code.generation();
   specialised_ = specialise;
 }

@@ -35,9 +35,11 @@
 //     into a variable goes straight to the string space).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "vm/hooks.h"
 #include "vm/image.h"
 #include "vm/pcode.h"
 
@@ -121,6 +123,8 @@ namespace corvane {
   X(K_FUN_PUSH1) X(K_FUN_PUSH2) X(K_FUN_PUSH4)                                  \
   /* ... a Real result widened to a Double at once (RTO_D after the push) */    \
   X(K_FUN_PUSH2_RTO_D)                                                          \
+  /* the same for a function the library computes as a plain Real function */ \
+  X(K_FUN_REAL_PUSH2) X(K_FUN_REAL_PUSH2_RTO_D)                                 \
   /* push a, push b, the left operand a converted to b's type (the */          \
   /* conversion of the value under the top), operator, store: F to T in the */ \
   /* name (I, L, R, D) */                                                       \
@@ -244,9 +248,15 @@ class DecodedCode {
  public:
   // Decodes the whole code area; with specialise false every op gets the
   // generic kind of its opcode (the tests compare both).
-  void rebuild(const CodeArea& code, bool specialise);
-  bool upToDate(const CodeArea& code, bool specialise) const {
-    return generation_ == code.generation() && specialised_ == specialise;
+  // The library's plain Real functions (RuntimeLibrary::realFunction) are
+  // looked up once here.
+  void rebuild(const CodeArea& code, bool specialise, RuntimeLibrary& library);
+  bool upToDate(const CodeArea& code, bool specialise, const RuntimeLibrary& library) const {
+    return generation_ == code.generation() && specialised_ == specialise && library_ == &library;
+  }
+  // The plain Real function of a K_FUN_REAL_* op's operand.
+  RuntimeLibrary::RealFunction realFunction(uint16_t number) const {
+    return realFunctions_[static_cast<uint8_t>(number)];
   }
   // size() real ops followed by K_END ops up to index kOpsEnd: running off
   // the end of the code, skipping a PAR after the last instruction and a
@@ -262,6 +272,8 @@ class DecodedCode {
   uint32_t size_ = 0;
   uint64_t generation_ = 0;
   bool specialised_ = true;
+  const RuntimeLibrary* library_ = nullptr;
+  std::array<RuntimeLibrary::RealFunction, 256> realFunctions_{};
 };
 
 }  // namespace corvane

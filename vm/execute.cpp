@@ -64,7 +64,9 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
     m.lastRunEnd_ = RunEnd::Abandoned;
     return 0;
   }
-  if (!m.decoded_.upToDate(img.code, m.specialise)) m.decoded_.rebuild(img.code, m.specialise);
+  if (!m.decoded_.upToDate(img.code, m.specialise, *m.runtime_)) {
+    m.decoded_.rebuild(img.code, m.specialise, *m.runtime_);
+  }
   if (!handlerRun) {
     m.errorValue = 0;
     m.traceState = 0;
@@ -1497,6 +1499,25 @@ L_K_LINE:
     SYNC_IN();
   }
   NEXT();
+  // A plain Real function of one Real, its result pushed (and widened to a
+  // Double): computed here when the result is an ordinary Real, else by the
+  // library as any function.
+L_K_FUN_REAL_PUSH2:
+L_K_FUN_REAL_PUSH2_RTO_D: {
+  float r;
+  if (!m.decoded_.realFunction(pc->operand)(ld<float>(w + sp), &r)) goto L_K_FUN;
+  m.scratchTemps_ = 0;  // as after any function
+  st(w, r);             // the result's words 0 and 1
+  st(w + sp, r);        // the argument popped, the result pushed
+  ++pc;
+  if (pc[-1].kind == K_FUN_REAL_PUSH2_RTO_D && sp >= kStackLimit + 2) {
+    sp = static_cast<uint16_t>(sp - 2);
+    st(w + sp, static_cast<double>(r));
+    ++pc;
+  }
+  nx = pc + 1;
+  NEXT();
+}
 L_K_PRO:
 L_K_FUN:
 L_K_FUN_PUSH1:
@@ -1516,9 +1537,11 @@ L_K_FUN_PUSH2_RTO_D: {
   SYNC_IN();
   if (m.ip != before) {  // the procedure consumed instructions after it
     JUMP_TO_OP(ops + std::min(m.ip + 1, size));
-  } else if (pc->kind >= K_FUN_PUSH1 && pc->kind <= K_FUN_PUSH2_RTO_D) {
+  } else if (pc->kind >= K_FUN_PUSH1 && pc->kind <= K_FUN_REAL_PUSH2_RTO_D) {
     // the push of the function's result, from word 0, at once
-    uint16_t kind = pc->kind;
+    uint16_t kind = pc->kind == K_FUN_REAL_PUSH2        ? uint16_t{K_FUN_PUSH2}
+                    : pc->kind == K_FUN_REAL_PUSH2_RTO_D ? uint16_t{K_FUN_PUSH2_RTO_D}
+                                                         : pc->kind;
     ++pc;
     nx = pc + 1;
     if (kind == K_FUN_PUSH1) {
