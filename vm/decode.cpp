@@ -439,6 +439,57 @@ bool fuseSubscriptExpression(std::vector<DecodedOp>& ops, uint32_t i, uint32_t s
 static_assert(K_P2_ELEM4_SUB - K_P2_ELEM1_ADD == 5 && K_P2_ARR1_SUB - K_P2_ARR1_ADD == 1);
 static_assert(K_CJ_GEQ_I - K_CJ_EQL_I == 5);
 
+// A(s) = b of a one-dimensional array: STO s, ARR d, STO b, [NEG,] LOD A,
+// all but the last chained, or the ARR too (the compiler ends a statement
+// after the target's subscript).
+bool fuseElementAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  if (plainPushWords(o[0].kind) != 1 || i + 3 >= size || !o[0].chained() || o[1].kind != K_ARR1) {
+    return false;
+  }
+  int words = plainPushWords(o[2].kind);
+  if (words == 0 || !o[2].chained()) return false;
+  if (elementWords(o[3].kind, true) == words) {
+    ops[i].kind = static_cast<uint16_t>(words == 1 ? K_AS1 : words == 2 ? K_AS2 : K_AS4);
+    return true;
+  }
+  if (words == 1 && i + 4 < size && o[3].kind == K_NEG_I && o[3].chained() && o[4].kind == K_LOD1_A) {
+    ops[i].kind = K_ASN1;
+    return true;
+  }
+  return false;
+}
+
+// IF A(s) rel B(t) THEN, Integer elements of one-dimensional arrays: STO s,
+// ARR, STO A, then STO t, ARR, STO B or STO a, STO b, ADD|SUB, ARR, STO B,
+// then the comparison and its JZ, all chained but the JZ.
+bool fuseElementComparison(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  auto elementRead = [&](uint32_t k) {  // push s, ARR1, push the element (1 word)
+    return k + 2 < size && plainPushWords(o[k - i].kind) == 1 && o[k - i + 1].kind == K_ARR1 &&
+           elementWords(o[k - i + 2].kind, false) == 1 && o[k - i].chained() &&
+           o[k - i + 1].chained() && o[k - i + 2].chained();
+  };
+  auto compareJump = [&](uint32_t k) {
+    return k + 1 < size && o[k - i].kind >= K_EQL_I && o[k - i].kind <= K_GEQ_I && o[k - i].chained() &&
+           o[k - i + 1].kind == K_JZ;
+  };
+  if (!elementRead(i)) return false;
+  if (elementRead(i + 3) && compareJump(i + 6)) {
+    ops[i].kind = static_cast<uint16_t>(K_ECJ_EQL + (o[6].kind - K_EQL_I));
+    return true;
+  }
+  if (i + 9 < size && plainPushWords(o[3].kind) == 1 && plainPushWords(o[4].kind) == 1 &&
+      o[3].chained() && o[4].chained() && (o[5].kind == K_ADD_I || o[5].kind == K_SUB_I) &&
+      o[5].chained() && o[6].kind == K_ARR1 && o[6].chained() && elementWords(o[7].kind, false) == 1 &&
+      o[7].chained() && compareJump(i + 8)) {
+    ops[i].kind = static_cast<uint16_t>(K_ECXJ_EQL + (o[8].kind - K_EQL_I));
+    return true;
+  }
+  return false;
+}
+static_assert(K_ECJ_GEQ - K_ECJ_EQL == 5 && K_ECXJ_GEQ - K_ECXJ_EQL == 5);
+
 // Fuses the chained pushes at i with the operator after them.
 void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (ops[i].kind == K_FUN && ops[i].chained() && i + 1 < size && ops[i + 1].operand == 0 &&
@@ -465,11 +516,13 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     return;
   }
   if (fuseNext(ops, i, size)) return;
+  if (fuseElementComparison(ops, i, size)) return;
   if (fuseSubscriptExpression(ops, i, size)) return;
   if (fuseLeftConversion(ops, i, size)) return;
   if (fuseConvertingStore(ops, i, size)) return;
   if (fuseAssignment(ops, i, size)) return;
   if (fuseElementUpdate(ops, i, size)) return;
+  if (fuseElementAssignment(ops, i, size)) return;
   if (fuseElement(ops, i, size)) return;
   DecodedOp& first = ops[i];
   int words = plainPushWords(first.kind);
@@ -549,7 +602,9 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, bool specialise) {
         if (t == T_LONG) d.kind = K_NEG_L;
         break;
       case OP_ARR:
-        if (r == 0) d.kind = K_ARR1;  // checks the dimension count itself
+        // checks the dimension count itself; reads the descriptor's words
+        // without wrapping their indices
+        if (r == 0 && d.operand <= 0xFFFC) d.kind = K_ARR1;
         break;
       default: break;
     }

@@ -168,6 +168,14 @@ namespace corvane {
   /* push b (of 1, 2 or 4 words; an Integer negated), store into the array */   \
   /* element whose offset lies under it */                                      \
   X(K_P1_ESTORE1) X(K_P1_ESTORE2) X(K_P1_ESTORE4) X(K_P1N_ESTORE1)              \
+  /* IF A(s) rel B(t) THEN of Integer elements: the two element reads (the */  \
+  /* second's subscript plain, ECJ, or a + b, a - b, ECXJ), the comparison, JZ */ \
+  X(K_ECJ_EQL) X(K_ECJ_NEQ) X(K_ECJ_LSS) X(K_ECJ_LEQ) X(K_ECJ_GTR) X(K_ECJ_GEQ) \
+  X(K_ECXJ_EQL) X(K_ECXJ_NEQ) X(K_ECXJ_LSS) X(K_ECXJ_LEQ) X(K_ECXJ_GTR)         \
+  X(K_ECXJ_GEQ)                                                                 \
+  /* A(s) = b: push s, ARR, push b (of 1, 2 or 4 words; an Integer negated), */ \
+  /* store the element */                                                       \
+  X(K_AS1) X(K_AS2) X(K_AS4) X(K_ASN1)                                          \
   /* an Integer comparison of the two top values and its JZ */                  \
   X(K_CJ_EQL_I) X(K_CJ_NEQ_I) X(K_CJ_LSS_I) X(K_CJ_LEQ_I) X(K_CJ_GTR_I)         \
   X(K_CJ_GEQ_I)                                                                 \

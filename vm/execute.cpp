@@ -512,8 +512,8 @@ L_K_ARR1: {
   // One dimension, subscript in range: offset (s - 1) * element size.
   const uint16_t* desc = w + pc->operand;
   uint16_t s = w[sp];
-  if (*at(w, pc->operand + 1u) != 1 || s < 1 || s > *at(w, pc->operand + 3u)) goto L_K_ARR;
-  w[sp] = static_cast<uint16_t>((s - 1u) * *at(w, pc->operand + 2u));
+  if (w[pc->operand + 1u] != 1 || s < 1 || s > w[pc->operand + 3u]) goto L_K_ARR;
+  w[sp] = static_cast<uint16_t>((s - 1u) * w[pc->operand + 2u]);
   (void)desc;
   STEP();
 }
@@ -1027,8 +1027,8 @@ L_K_LOD1_A: {
     FUSED_ROOM(W);                                                            \
     uint16_t s_ = *OPND(pc);                                                  \
     uint16_t d_ = (pc + 1)->operand;                                          \
-    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();    \
-    auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));        \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);        \
     uint16_t handle_ = w[(pc + 2)->operand];                                  \
     uint32_t words_ = 0;                                                      \
     uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
@@ -1047,8 +1047,8 @@ L_K_LOD1_A: {
   // block's words in e_; otherwise the instructions one by one.
 #define ELEMENT_AT(AT, ELEMENT_OP)                                            \
   uint16_t d_ = (pc + (AT))->operand;                                         \
-  if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();      \
-  auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));          \
+  if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();      \
+  auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);          \
   uint16_t handle_ = w[(pc + (ELEMENT_OP))->operand];                         \
   uint32_t words_ = 0;                                                        \
   uint16_t* block_ = img.arrays.block(handle_, &words_);                      \
@@ -1075,6 +1075,50 @@ L_K_P1_ELEM1J: {  // IF A(s) THEN
   }
   NEXT();
 }
+  // IF A(s) rel B(t) THEN: two element reads, the comparison decides the
+  // jump. The second read's location is the one recorded.
+#define ELEMENT_COMPARE(kind, REL, EXPRESSION)                                \
+  L_##kind : {                                                                \
+    FUSED_ROOM(2);                                                            \
+    int16_t left_, right_;                                                    \
+    {                                                                         \
+      uint16_t s_ = *OPND(pc);                                                \
+      ELEMENT_AT(1, 2);                                                       \
+      left_ = static_cast<int16_t>(*e_);                                      \
+    }                                                                         \
+    {                                                                         \
+      uint16_t s_ = *OPND(pc + 3);                                            \
+      if (EXPRESSION) {                                                       \
+        s_ = intArith((pc + 5)->opcode(), s_, *OPND(pc + 4));                 \
+        ELEMENT_AT(6, 7);                                                     \
+        right_ = static_cast<int16_t>(*e_);                                   \
+        pc += 9;                                                              \
+      } else {                                                                \
+        ELEMENT_AT(4, 5);                                                     \
+        right_ = static_cast<int16_t>(*e_);                                   \
+        pc += 7;                                                              \
+      }                                                                       \
+    }                                                                         \
+    if (left_ REL right_) {                                                   \
+      nx = pc + 1;                                                            \
+    } else {                                                                  \
+      JUMP_TO(pc->operand);                                                   \
+    }                                                                         \
+    NEXT();                                                                   \
+  }
+  ELEMENT_COMPARE(K_ECJ_EQL, ==, false)
+  ELEMENT_COMPARE(K_ECJ_NEQ, !=, false)
+  ELEMENT_COMPARE(K_ECJ_LSS, <, false)
+  ELEMENT_COMPARE(K_ECJ_LEQ, <=, false)
+  ELEMENT_COMPARE(K_ECJ_GTR, >, false)
+  ELEMENT_COMPARE(K_ECJ_GEQ, >=, false)
+  ELEMENT_COMPARE(K_ECXJ_EQL, ==, true)
+  ELEMENT_COMPARE(K_ECXJ_NEQ, !=, true)
+  ELEMENT_COMPARE(K_ECXJ_LSS, <, true)
+  ELEMENT_COMPARE(K_ECXJ_LEQ, <=, true)
+  ELEMENT_COMPARE(K_ECXJ_GTR, >, true)
+  ELEMENT_COMPARE(K_ECXJ_GEQ, >=, true)
+#undef ELEMENT_COMPARE
 #define SUBSCRIPT_ELEMENT(kind, W, OP)                                        \
   L_##kind : {                                                                \
     FUSED_ROOM((W) > 2 ? (W) : 2);                                            \
@@ -1103,13 +1147,45 @@ L_K_P1_ELEM1J: {  // IF A(s) THEN
     --sp;                                                                     \
     w[sp] = s_;                                                               \
     pc += 3;                                                                  \
-    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) goto L_K_ARR; \
-    w[sp] = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));               \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) goto L_K_ARR; \
+    w[sp] = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);               \
     STEP();                                                                   \
   }
   SUBSCRIPT_OFFSET(K_P2_ARR1_ADD, OP_ADD)
   SUBSCRIPT_OFFSET(K_P2_ARR1_SUB, OP_SUB)
 #undef SUBSCRIPT_OFFSET
+  // A(s) = b: one bounds check, one block look-up; the statement end after
+  // the subscript's ARR, when it has one, as in NEXT.
+#define ELEMENT_ASSIGN_PUSHED(kind, W, NEGATE)                                \
+  L_##kind : {                                                                \
+    FUSED_ROOM(1 + (W));                                                      \
+    unsigned ends_ = ((pc + 1)->code & kChainedBit) ? 0u : 1u;                \
+    if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
+    uint16_t s_ = *OPND(pc);                                                  \
+    uint16_t d_ = (pc + 1)->operand;                                          \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);        \
+    const DecodedOp* store_ = pc + 3 + (NEGATE);                              \
+    uint16_t handle_ = w[store_->operand];                                    \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    m.effective = Location{handle_, offset_};                                 \
+    uint16_t* e_ = block_ + (offset_ < words_ ? offset_ : 0);                 \
+    if (NEGATE) {                                                             \
+      *e_ = static_cast<uint16_t>(0u - *OPND(pc + 2));                        \
+    } else {                                                                  \
+      std::memcpy(e_, OPND(pc + 2), 2 * (W));                                 \
+    }                                                                         \
+    SKIP_ENDS(ends_);                                                         \
+    pc = store_;                                                              \
+    STEP();                                                                   \
+  }
+  ELEMENT_ASSIGN_PUSHED(K_AS1, 1, 0)
+  ELEMENT_ASSIGN_PUSHED(K_AS2, 2, 0)
+  ELEMENT_ASSIGN_PUSHED(K_AS4, 4, 0)
+  ELEMENT_ASSIGN_PUSHED(K_ASN1, 1, 1)
+#undef ELEMENT_ASSIGN_PUSHED
   // push b, store into the element whose offset is on the stack
 #define ELEMENT_STORE_PUSHED(kind, W, NEGATE)                                 \
   L_##kind : {                                                                \
@@ -1180,8 +1256,8 @@ L_K_P1_ELEM1J: {  // IF A(s) THEN
     if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
     uint16_t s_ = *OPND(pc);                                                  \
     uint16_t d_ = (pc + 1)->operand;                                          \
-    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();    \
-    auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));        \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);        \
     uint16_t handle_ = w[(pc + 4)->operand];                                  \
     uint32_t words_ = 0;                                                      \
     uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
@@ -1334,8 +1410,8 @@ L_K_P1_ARR1: {
   --sp;
   w[sp] = s;
   ++pc;
-  if (*at(w, desc + 1u) != 1 || s < 1 || s > *at(w, desc + 3u)) goto L_K_ARR;
-  w[sp] = static_cast<uint16_t>((s - 1u) * *at(w, desc + 2u));
+  if (w[desc + 1u] != 1 || s < 1 || s > w[desc + 3u]) goto L_K_ARR;
+  w[sp] = static_cast<uint16_t>((s - 1u) * w[desc + 2u]);
   STEP();
 }
 #undef UNFUSED
