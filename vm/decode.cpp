@@ -425,6 +425,11 @@ bool fuseSubscriptExpression(std::vector<DecodedOp>& ops, uint32_t i, uint32_t s
     return false;
   }
   int sub = o[2].kind == K_SUB_I ? 1 : 0;
+  int value = i + 5 < size && o[4].chained() ? plainPushWords(o[4].kind) : 0;
+  if (value != 0 && elementWords(o[5].kind, true) == value) {  // A(a + b) = v
+    ops[i].kind = static_cast<uint16_t>(value == 1 ? K_ASX1 : value == 2 ? K_ASX2 : K_ASX4);
+    return true;
+  }
   if (!o[3].chained()) {
     ops[i].kind = static_cast<uint16_t>(K_P2_ARR1_ADD + sub);
     return true;
@@ -438,6 +443,7 @@ bool fuseSubscriptExpression(std::vector<DecodedOp>& ops, uint32_t i, uint32_t s
 }
 static_assert(K_P2_ELEM4_SUB - K_P2_ELEM1_ADD == 5 && K_P2_ARR1_SUB - K_P2_ARR1_ADD == 1);
 static_assert(K_CJ_GEQ_I - K_CJ_EQL_I == 5);
+static_assert(K_JMPJ_GEQ_L - K_JMPJ_EQL_I == 11 && K_P2J_GEQ_L - K_P2J_EQL_I == 11);
 
 // A(s) = b of a one-dimensional array: STO s, ARR d, STO b, [NEG,] LOD A,
 // all but the last chained, or the ARR too (the compiler ends a statement
@@ -639,6 +645,17 @@ void DecodedCode::rebuild(const CodeArea& code, bool specialise, RuntimeLibrary&
     op.kind = op.kind == K_FUN_PUSH2 ? K_FUN_REAL_PUSH2 : K_FUN_REAL_PUSH2_RTO_D;
   }
   library_ = &library;
+  // A JMP to an Integer or Long comparison and its JZ, once those are fused.
+  if (specialise) {
+    for (uint32_t i = 0; i < size_; ++i) {
+      DecodedOp& op = ops_[i];
+      if (op.kind != K_JMP || op.chained() || op.operand >= size_) continue;
+      uint16_t target = ops_[op.operand].kind;
+      if (target >= K_P2J_EQL_I && target <= K_P2J_GEQ_L) {
+        op.kind = static_cast<uint16_t>(K_JMPJ_EQL_I + (target - K_P2J_EQL_I));
+      }
+    }
+  }
   generation_ = code.generation();
   specialised_ = specialise;
 }

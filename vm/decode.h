@@ -110,6 +110,11 @@ namespace corvane {
   X(K_P2J_GTR_L) X(K_P2J_GEQ_L) X(K_P2J_EQL_R) X(K_P2J_NEQ_R) X(K_P2J_LSS_R)    \
   X(K_P2J_LEQ_R) X(K_P2J_GTR_R) X(K_P2J_GEQ_R) X(K_P2J_EQL_D) X(K_P2J_NEQ_D)    \
   X(K_P2J_LSS_D) X(K_P2J_LEQ_D) X(K_P2J_GTR_D) X(K_P2J_GEQ_D)                   \
+  /* JMP to a push a, push b, comparison, JZ of Integers or Longs (a WHILE's */ \
+  /* loop back to its condition) */                                             \
+  X(K_JMPJ_EQL_I) X(K_JMPJ_NEQ_I) X(K_JMPJ_LSS_I) X(K_JMPJ_LEQ_I) X(K_JMPJ_GTR_I) \
+  X(K_JMPJ_GEQ_I) X(K_JMPJ_EQL_L) X(K_JMPJ_NEQ_L) X(K_JMPJ_LSS_L) X(K_JMPJ_LEQ_L) \
+  X(K_JMPJ_GTR_L) X(K_JMPJ_GEQ_L)                                               \
   /* push a subscript, 1-dimensional ARR */                                     \
   X(K_P1_ARR1)                                                                  \
   /* push b, CAT; and the result stored into a string variable */            \
@@ -176,6 +181,8 @@ namespace corvane {
   /* A(s) = b: push s, ARR, push b (of 1, 2 or 4 words; an Integer negated), */ \
   /* store the element */                                                       \
   X(K_AS1) X(K_AS2) X(K_AS4) X(K_ASN1)                                          \
+  /* A(a + b) = v, A(a - b) = v: push a, push b, ADD|SUB, ARR, push v, store */  \
+  X(K_ASX1) X(K_ASX2) X(K_ASX4)                                                 \
   /* an Integer comparison of the two top values and its JZ */                  \
   X(K_CJ_EQL_I) X(K_CJ_NEQ_I) X(K_CJ_LSS_I) X(K_CJ_LEQ_I) X(K_CJ_GTR_I)         \
   X(K_CJ_GEQ_I)                                                                 \

@@ -1181,6 +1181,30 @@ L_K_P1_ELEM1J: {  // IF A(s) THEN
     pc = store_;                                                              \
     STEP();                                                                   \
   }
+  // A(a + b) = v (A(a - b) = v), as A(s) = b
+#define SUBSCRIPTED_ASSIGN(kind, W)                                           \
+  L_##kind : {                                                                \
+    FUSED_ROOM(1 + (W));                                                      \
+    unsigned ends_ = ((pc + 3)->code & kChainedBit) ? 0u : 1u;                \
+    if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
+    uint16_t s_ = intArith((pc + 2)->opcode(), *OPND(pc), *OPND(pc + 1));     \
+    uint16_t d_ = (pc + 3)->operand;                                          \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();              \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);             \
+    uint16_t handle_ = w[(pc + 5)->operand];                                  \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    m.effective = Location{handle_, offset_};                                 \
+    std::memcpy(block_ + (offset_ < words_ ? offset_ : 0), OPND(pc + 4), 2 * (W)); \
+    SKIP_ENDS(ends_);                                                         \
+    pc += 5;                                                                  \
+    STEP();                                                                   \
+  }
+  SUBSCRIPTED_ASSIGN(K_ASX1, 1)
+  SUBSCRIPTED_ASSIGN(K_ASX2, 2)
+  SUBSCRIPTED_ASSIGN(K_ASX4, 4)
+#undef SUBSCRIPTED_ASSIGN
   ELEMENT_ASSIGN_PUSHED(K_AS1, 1, 0)
   ELEMENT_ASSIGN_PUSHED(K_AS2, 2, 0)
   ELEMENT_ASSIGN_PUSHED(K_AS4, 4, 0)
@@ -1418,7 +1442,6 @@ L_K_P1_ARR1: {
 #undef FUSED_ROOM
 #undef P2J_FUSED
 #undef P2J_ALL
-#undef OPND
 #undef P2_FUSED_I
 #undef P1_FUSED_I
 #undef P2_FUSED_L_ARITH
@@ -1436,6 +1459,37 @@ L_K_NOP:
 L_K_JMP:
   JUMP_TO(pc->operand);
   NEXT();
+  // JMP and the comparison it lands on: the JMP's statement end at once
+  // (only when it would not run the message check, nothing waits and the
+  // comparison's pushes have room), then the comparison decides its JZ.
+#define JUMP_COMPARE(kind, T, REL)                                            \
+  L_##kind : {                                                                \
+    const DecodedOp* t_ = TARGET(pc->operand);                                \
+    if (queuedNow || ENDS_WOULD_CHECK(1) || sp < kStackLimit + 2 * sizeof(T) / 2) \
+      goto L_K_JMP;                                                           \
+    T a_ = ld<T>(OPND(t_)), b_ = ld<T>(OPND(t_ + 1));                         \
+    SKIP_ENDS(1);                                                             \
+    pc = t_ + 3; /* the JZ */                                                 \
+    if (a_ REL b_) {                                                          \
+      nx = pc + 1;                                                            \
+    } else {                                                                  \
+      JUMP_TO(pc->operand);                                                   \
+    }                                                                         \
+    NEXT();                                                                   \
+  }
+  JUMP_COMPARE(K_JMPJ_EQL_I, int16_t, ==)
+  JUMP_COMPARE(K_JMPJ_NEQ_I, int16_t, !=)
+  JUMP_COMPARE(K_JMPJ_LSS_I, int16_t, <)
+  JUMP_COMPARE(K_JMPJ_LEQ_I, int16_t, <=)
+  JUMP_COMPARE(K_JMPJ_GTR_I, int16_t, >)
+  JUMP_COMPARE(K_JMPJ_GEQ_I, int16_t, >=)
+  JUMP_COMPARE(K_JMPJ_EQL_L, int32_t, ==)
+  JUMP_COMPARE(K_JMPJ_NEQ_L, int32_t, !=)
+  JUMP_COMPARE(K_JMPJ_LSS_L, int32_t, <)
+  JUMP_COMPARE(K_JMPJ_LEQ_L, int32_t, <=)
+  JUMP_COMPARE(K_JMPJ_GTR_L, int32_t, >)
+  JUMP_COMPARE(K_JMPJ_GEQ_L, int32_t, >=)
+#undef JUMP_COMPARE
   // an Integer comparison and its JZ: the comparison decides the jump
 #define COMPARE_JUMP(kind, REL)                                               \
   L_##kind : {                                                                \
@@ -1786,6 +1840,7 @@ finish:
 #undef HOLD_IF_SCRATCH
 #undef ENDS_WOULD_CHECK
 #undef SKIP_ENDS
+#undef OPND
 #undef INT_ARITH
 #undef LONG_ARITH
 #undef FLOAT_ARITH
