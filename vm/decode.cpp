@@ -463,6 +463,14 @@ bool fuseElementAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t siz
     ops[i].kind = K_ASN1;
     return true;
   }
+  // A(s) = B(a + b): the value an element read at a subscript expression
+  if (words == 1 && i + 7 < size && plainPushWords(o[3].kind) == 1 && o[3].chained() &&
+      (o[4].kind == K_ADD_I || o[4].kind == K_SUB_I) && o[4].chained() && o[5].kind == K_ARR1 &&
+      o[5].chained() && elementWords(o[6].kind, false) == 1 && o[6].chained() &&
+      o[7].kind == K_LOD1_A) {
+    ops[i].kind = K_AEX1;
+    return true;
+  }
   return false;
 }
 

@@ -181,6 +181,9 @@ namespace corvane {
   /* A(s) = b: push s, ARR, push b (of 1, 2 or 4 words; an Integer negated), */ \
   /* store the element */                                                       \
   X(K_AS1) X(K_AS2) X(K_AS4) X(K_ASN1)                                          \
+  /* A(s) = B(a + b), A(s) = B(a - b) of Integer elements: push s, ARR, the */  \
+  /* element read of P2_ELEM1, store */                                         \
+  X(K_AEX1)                                                                     \
   /* A(a + b) = v, A(a - b) = v: push a, push b, ADD|SUB, ARR, push v, store */  \
   X(K_ASX1) X(K_ASX2) X(K_ASX4)                                                 \
   /* an Integer comparison of the two top values and its JZ */                  \

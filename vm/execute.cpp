@@ -1045,7 +1045,7 @@ L_K_LOD1_A: {
 #undef ELEMENT_READ
   // The element of a subscript in range (s_) at the ARR op pc + (AT), its
   // block's words in e_; otherwise the instructions one by one.
-#define ELEMENT_AT(AT, ELEMENT_OP)                                            \
+#define ELEMENT_AT(AT, ELEMENT_OP, RECORD)                                    \
   uint16_t d_ = (pc + (AT))->operand;                                         \
   if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();      \
   auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);          \
@@ -1053,12 +1053,12 @@ L_K_LOD1_A: {
   uint32_t words_ = 0;                                                        \
   uint16_t* block_ = img.arrays.block(handle_, &words_);                      \
   if (!block_) UNFUSED();                                                     \
-  m.effective = Location{handle_, offset_};                                   \
+  if (RECORD) m.effective = Location{handle_, offset_};                       \
   uint16_t* e_ = block_ + (offset_ < words_ ? offset_ : 0)
 L_K_P1_ELEM1S: {  // v = A(s)
   FUSED_ROOM(1);
   uint16_t s_ = *OPND(pc);
-  ELEMENT_AT(1, 2);
+  ELEMENT_AT(1, 2, true);
   STORE_FUSED(pc + 3, *e_);
   pc += 3;
   STEP();
@@ -1066,7 +1066,7 @@ L_K_P1_ELEM1S: {  // v = A(s)
 L_K_P1_ELEM1J: {  // IF A(s) THEN
   FUSED_ROOM(1);
   uint16_t s_ = *OPND(pc);
-  ELEMENT_AT(1, 2);
+  ELEMENT_AT(1, 2, true);
   pc += 3;  // the JZ
   if (*e_ == 0) {
     JUMP_TO(pc->operand);
@@ -1083,18 +1083,18 @@ L_K_P1_ELEM1J: {  // IF A(s) THEN
     int16_t left_, right_;                                                    \
     {                                                                         \
       uint16_t s_ = *OPND(pc);                                                \
-      ELEMENT_AT(1, 2);                                                       \
+      ELEMENT_AT(1, 2, false);                                                \
       left_ = static_cast<int16_t>(*e_);                                      \
     }                                                                         \
     {                                                                         \
       uint16_t s_ = *OPND(pc + 3);                                            \
       if (EXPRESSION) {                                                       \
         s_ = intArith((pc + 5)->opcode(), s_, *OPND(pc + 4));                 \
-        ELEMENT_AT(6, 7);                                                     \
+        ELEMENT_AT(6, 7, true);                                               \
         right_ = static_cast<int16_t>(*e_);                                   \
         pc += 9;                                                              \
       } else {                                                                \
-        ELEMENT_AT(4, 5);                                                     \
+        ELEMENT_AT(4, 5, true);                                               \
         right_ = static_cast<int16_t>(*e_);                                   \
         pc += 7;                                                              \
       }                                                                       \
@@ -1123,7 +1123,7 @@ L_K_P1_ELEM1J: {  // IF A(s) THEN
   L_##kind : {                                                                \
     FUSED_ROOM((W) > 2 ? (W) : 2);                                            \
     uint16_t s_ = intArith(OP, *OPND(pc), *OPND(pc + 1));                     \
-    ELEMENT_AT(3, 4);                                                         \
+    ELEMENT_AT(3, 4, true);                                                   \
     sp = static_cast<uint16_t>(sp - (W));                                     \
     std::memcpy(w + sp, e_, 2 * (W));                                         \
     pc += 4;                                                                  \
@@ -1181,6 +1181,28 @@ L_K_P1_ELEM1J: {  // IF A(s) THEN
     pc = store_;                                                              \
     STEP();                                                                   \
   }
+  // A(s) = B(a + b): both bounds checked, then the element copied
+L_K_AEX1: {
+  FUSED_ROOM(3);
+  unsigned ends_ = ((pc + 1)->code & kChainedBit) ? 0u : 1u;
+  if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();
+  uint16_t t_ = *OPND(pc), s_ = intArith((pc + 4)->opcode(), *OPND(pc + 2), *OPND(pc + 3));
+  uint16_t dt_ = (pc + 1)->operand, ds_ = (pc + 5)->operand;
+  if (w[dt_ + 1u] != 1 || t_ < 1 || t_ > w[dt_ + 3u]) UNFUSED();
+  if (w[ds_ + 1u] != 1 || s_ < 1 || s_ > w[ds_ + 3u]) UNFUSED();
+  auto to_ = static_cast<uint16_t>((t_ - 1u) * w[dt_ + 2u]);
+  auto so_ = static_cast<uint16_t>((s_ - 1u) * w[ds_ + 2u]);
+  uint32_t sw_ = 0, tw_ = 0;
+  uint16_t th_ = w[(pc + 7)->operand];
+  const uint16_t* sb_ = img.arrays.block(w[(pc + 6)->operand], &sw_);
+  uint16_t* tb_ = img.arrays.block(th_, &tw_);
+  if (!sb_ || !tb_) UNFUSED();
+  m.effective = Location{th_, to_};
+  tb_[to_ < tw_ ? to_ : 0] = sb_[so_ < sw_ ? so_ : 0];
+  SKIP_ENDS(ends_);
+  pc += 7;
+  STEP();
+}
   // A(a + b) = v (A(a - b) = v), as A(s) = b
 #define SUBSCRIPTED_ASSIGN(kind, W)                                           \
   L_##kind : {                                                                \
