@@ -1079,7 +1079,7 @@ L_K_P1_ELEM1J: {  // IF A(s) THEN
   // jump. The second read's location is the one recorded.
 #define ELEMENT_COMPARE(kind, REL, EXPRESSION)                                \
   L_##kind : {                                                                \
-    FUSED_ROOM(2);                                                            \
+    FUSED_ROOM((EXPRESSION) ? 3 : 2); /* the left element, a and b pushed */  \
     int16_t left_, right_;                                                    \
     {                                                                         \
       uint16_t s_ = *OPND(pc);                                                \
