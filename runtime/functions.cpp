@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "runtime/format.h"
 #include "runtime/runtime.h"
@@ -51,14 +52,13 @@ void sine(Call& c) { mathFunction(c, sinOf); }
 void tangent(Call& c) { mathFunction(c, tanOf); }
 void squareRoot(Call& c) { mathFunction(c, sqrOf); }
 
-// The same functions for the interpreter to call directly: false for every
+// The same functions for the interpreter to call directly: a NaN for every
 // result that mathFunction turns into an error.
 template <double (*F)(double)>
-bool pureReal(float x, float* result) {
+float pureReal(float x) {
   const double r = F(static_cast<double>(x));
-  if (!std::isfinite(r) || std::fabs(r) > FLT_MAX) return false;
-  *result = realOf(r);
-  return true;
+  if (!std::isfinite(r) || std::fabs(r) > FLT_MAX) return std::numeric_limits<float>::quiet_NaN();
+  return realOf(r);
 }
 
 void errorValue(Call& c) { c.integerResult(static_cast<int16_t>(c.m.errorValue)); }

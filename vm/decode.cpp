@@ -202,14 +202,18 @@ static_assert(K_P2S_DIV_D - K_P2S_ADD_I == 17 && K_P1S_DIV_D - K_P1S_ADD_I == 17
 static_assert(K_P3S_DIVDIV_D - K_P3S_ADDADD_I == 63);
 static_assert(K_P2CS_DIV_D - K_P2CS_ADD_L == 11 && K_P1CS_DIV_D - K_P1CS_ADD_L == 11);
 
-// A plain store (global variable or local) of `words` words.
-bool isPlainStore(const DecodedOp& op, int words) {
+// A plain store (global variable or local) of `words` words; a store into
+// scratch words (a function's result) too when the fused op looks after
+// them (the assignments of one and two operators do not: the test would
+// cost every one of them).
+bool isPlainStore(const DecodedOp& op, int words, bool scratch = true) {
   switch (op.kind) {
     case K_LOD1: case K_LOD1_L: return words == 1;
     case K_LOD2: case K_LOD2_L: return words == 2;
-    case K_LOD1_S: return words == 1;
-    case K_LOD2_S: return words == 2;
-    case K_LOD4_S: return words == 4;
+    case K_LOD4: case K_LOD4_L: return words == 4;
+    case K_LOD1_S: return scratch && words == 1;
+    case K_LOD2_S: return scratch && words == 2;
+    case K_LOD4_S: return scratch && words == 4;
     default: return false;
   }
 }
@@ -236,7 +240,7 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   int opWords = 0;
   // push a, push b, op1, push c, op2, store: one type, no AND or OR
   if (i + 5 < size && chainedTo(5) && plainPushWords(o[1].kind) == words &&
-      plainPushWords(o[3].kind) == words && isPlainStore(o[5], words)) {
+      plainPushWords(o[3].kind) == words && isPlainStore(o[5], words, false)) {
     int words2 = 0;
     int k1 = assignIndex(o[2].kind, &opWords), k2 = assignIndex(o[4].kind, &words2);
     auto row = [](int k) { return k < 6 ? 0 : (k - 2) / 4; };  // I, L, R, D
@@ -249,7 +253,7 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   }
   // push b, op, store
   int k = assignIndex(o[1].kind, &opWords);
-  if (k >= 0 && opWords == words && chainedTo(2) && isPlainStore(o[2], words)) {
+  if (k >= 0 && opWords == words && chainedTo(2) && isPlainStore(o[2], words, false)) {
     ops[i].kind = static_cast<uint16_t>(K_P1S_ADD_I + k);
     return true;
   }
@@ -257,7 +261,7 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (words == 1 && i + 4 < size) {
     k = assignIndex(o[2].kind, &opWords);
     if (k >= 6 && o[1].kind == integerConversionFor(k) && chainedTo(3) &&
-        isPlainStore(o[3], opWords)) {
+        isPlainStore(o[3], opWords, false)) {
       ops[i].kind = static_cast<uint16_t>(K_P1CS_ADD_L + (k - 6));
       return true;
     }
@@ -265,7 +269,7 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   // push a, push b, op, store
   k = assignIndex(o[2].kind, &opWords);
   if (k >= 0 && opWords == words && plainPushWords(o[1].kind) == words && chainedTo(3) &&
-      isPlainStore(o[3], words)) {
+      isPlainStore(o[3], words, false)) {
     ops[i].kind = static_cast<uint16_t>(K_P2S_ADD_I + k);
     return true;
   }
@@ -273,7 +277,7 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (i + 4 < size && plainPushWords(o[1].kind) == 1 && o[1].type() == T_INTEGER) {
     k = assignIndex(o[3].kind, &opWords);
     if (k >= 6 && opWords == words && o[2].kind == integerConversionFor(k) && chainedTo(4) &&
-        isPlainStore(o[4], words)) {
+        isPlainStore(o[4], words, false)) {
       ops[i].kind = static_cast<uint16_t>(K_P2CS_ADD_L + (k - 6));
       return true;
     }

@@ -788,15 +788,15 @@ L_K_LOD1_A: {
   P2J_ALL(L, int32_t, 2u, false)
   P2J_ALL(R, float, 2u, true)
   P2J_ALL(D, double, 4u, true)
-  // The store of a fused assignment, plain or local: into a scratch word (a
-  // function's result) it ends the word's string temporary.
+  // The store of a fused op, plain or local, that may go into a scratch word
+  // (a function's result): there it ends the word's string temporary.
 #define STORE_FUSED(p, V)                                                     \
   do {                                                                        \
-    uint16_t* dst_ = OPND(p);                                                 \
-    st(dst_, V);                                                             \
-    if (dst_ < w + DataArea::kFirstVariable) [[unlikely]]                     \
+    auto dst_ = static_cast<uint16_t>((p)->operand + (fp & static_cast<uint16_t>((p)->localMask))); \
+    st(w + dst_, V);                                                          \
+    if (dst_ < DataArea::kFirstVariable) [[unlikely]]                         \
       m.scratchTemps_ = static_cast<uint8_t>(                                 \
-          m.scratchTemps_ & ~(((1u << (sizeof(V) / 2)) - 1) << (dst_ - w)));  \
+          m.scratchTemps_ & ~(((1u << (sizeof(V) / 2)) - 1) << dst_));        \
   } while (0)
   // --- assignments of one operator: the pushes, the operator and the store ----------
 #define ASSIGN_FUSED(kind, T, W, LEFT, RIGHT, COMPUTE, ROOM, POP, STORE_AT)  \
@@ -805,7 +805,7 @@ L_K_LOD1_A: {
     T a_ = LEFT, b_ = RIGHT, r_;                                              \
     if (!(COMPUTE)) UNFUSED();                                                \
     sp = static_cast<uint16_t>(sp + (POP));                                   \
-    STORE_FUSED(pc + (STORE_AT), r_);                                         \
+    st(OPND(pc + (STORE_AT)), r_);                                            \
     pc += (STORE_AT);                                                         \
     STEP();                                                                   \
   }
@@ -878,7 +878,7 @@ L_K_LOD1_A: {
     if (!(FIRST)) UNFUSED();                                                  \
     T c_ = ld<T>(OPND(pc + 3)), r_;                                           \
     if (!(SECOND)) UNFUSED();                                                 \
-    STORE_FUSED(pc + 5, r_);                                                  \
+    st(OPND(pc + 5), r_);                                                     \
     pc += 5;                                                                  \
     STEP();                                                                   \
   }
@@ -1656,8 +1656,10 @@ L_K_LINE:
   // library as any function.
 L_K_FUN_REAL_PUSH2:
 L_K_FUN_REAL_PUSH2_RTO_D: {
-  float r;
-  if (!m.decoded_.realFunction(pc->operand)(ld<float>(w + sp), &r)) goto L_K_FUN;
+  // (a result by value: a pointer to a local here would cost every op a
+  // register)
+  float r = m.decoded_.realFunction(pc->operand)(ld<float>(w + sp));
+  if (r != r) goto L_K_FUN;
   m.scratchTemps_ = 0;  // as after any function
   st(w, r);             // the result's words 0 and 1
   st(w + sp, r);        // the argument popped, the result pushed

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,9 +78,14 @@ struct FuzzRuntime : compiler::testing::ProcedureRecorder {
     *r = f == 21 ? std::sin(x) : std::sqrt(x);
     return std::isfinite(*r);
   }
+  template <uint16_t kNumber>
+  static float plainReal(float x) {
+    float r = 0;
+    return sinOrSqr(kNumber, x, &r) ? r : std::numeric_limits<float>::quiet_NaN();
+  }
   RealFunction realFunction(uint16_t number) override {
-    if (number == 21) return [](float x, float* r) { return sinOrSqr(21, x, r); };
-    if (number == 23) return [](float x, float* r) { return sinOrSqr(23, x, r); };
+    if (number == 21) return plainReal<21>;
+    if (number == 23) return plainReal<23>;
     return nullptr;
   }
 
