@@ -13,19 +13,22 @@
 // and REG's look at the instruction before it work on decoded ops as they do
 // on instructions. Fused kinds run a sequence of instructions in the shapes
 // the compiler lays out (push, push, operator; an assignment of one or two
-// operators; a comparison and its JZ; an array element read, store or
-// update; FOR's NEXT; FUN and the push of its result) as one handler at the
-// sequence's first instruction, always a push or the FUN. The instructions
-// after it keep their own ops, so a jump into the middle of the sequence
-// still behaves, and the statement end after the sequence's last
-// instruction happens as usual. A fused op
+// operators, of mixed types; a comparison and its JZ; an array element
+// read, store, update or comparison, with a subscript a + b; FOR's NEXT;
+// CALL with the push of its return number; FUN and the push of its result)
+// as one handler at the sequence's first instruction: a push, the FUN, a
+// comparison, or a JMP that runs the comparison and JZ it lands on. The
+// instructions after it keep their own ops, so a jump into the middle of
+// the sequence still behaves, and the statement end after the sequence's
+// last instruction happens as usual. A fused op
 //   * does all of its instructions or none: without room on the stack, on a
 //     floating-point error, a subscript out of range or anything else out of
 //     the ordinary it hands over to the instructions one by one, from the
 //     first, so that every error comes from its own instruction and leaves
 //     the state that instruction leaves;
 //   * spans statement ends inside it (NEXT's eight statements, the target
-//     subscript of an element update) only when none of them would run the
+//     subscript of an element assignment or update, the conversion of a
+//     RETURN, a JMP to its comparison) only when none of them would run the
 //     message check or keep scratch-word temporaries; their countdown ticks
 //     all at once;
 //   * keeps its intermediate values in registers, not in the stack words
