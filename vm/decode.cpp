@@ -179,9 +179,11 @@ bool fuseNext(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     return false;
   }
   int row = t == T_INTEGER ? 0 : t == T_LONG ? 1 : t == T_REAL ? 2 : 3;
-  ops[i].kind = static_cast<uint16_t>(K_NEXT_I_UP + 2 * row + (up ? 0 : 1));
+  bool globals = o[0].localMask == 0 && o[1].localMask == 0 && o[5].localMask == 0;
+  ops[i].kind = static_cast<uint16_t>((globals && row < 2 ? K_NEXT_I_UP_G : K_NEXT_I_UP) + 2 * row + (up ? 0 : 1));
   return true;
 }
+static_assert(K_NEXT_L_DOWN_G - K_NEXT_I_UP_G == 3);
 static_assert(K_NEXT_D_DOWN - K_NEXT_I_UP == 7);
 
 // Position of an arithmetic operator among the assignment kinds (the order
@@ -447,7 +449,8 @@ bool fuseSubscriptExpression(std::vector<DecodedOp>& ops, uint32_t i, uint32_t s
 }
 static_assert(K_P2_ELEM4_SUB - K_P2_ELEM1_ADD == 5 && K_P2_ARR1_SUB - K_P2_ARR1_ADD == 1);
 static_assert(K_CJ_GEQ_I - K_CJ_EQL_I == 5);
-static_assert(K_JMPJ_GEQ_L - K_JMPJ_EQL_I == 11 && K_P2J_GEQ_L - K_P2J_EQL_I == 11);
+static_assert(K_JMPJ_GEQ_L - K_JMPJ_EQL_I == 11 && K_P2J_GEQ_L - K_P2J_EQL_I == 11 &&
+              K_P2JG_GEQ_L - K_P2JG_EQL_I == 11 && K_JMPJG_GEQ_L - K_JMPJG_EQL_I == 11);
 
 // A(s) = b of a one-dimensional array: STO s, ARR d, STO b, [NEG,] LOD A,
 // all but the last chained, or the ARR too (the compiler ends a statement
@@ -568,6 +571,10 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
       for (const auto& c : kCompares) {
         if (third.kind >= c.first && third.kind < c.first + 6 && words == c.words) {
           first.kind = static_cast<uint16_t>(c.fused + (third.kind - c.first));
+          bool globals = first.localMask == 0 && second.localMask == 0;
+          if (globals && first.kind <= K_P2J_GEQ_L) {
+            first.kind = static_cast<uint16_t>(K_P2JG_EQL_I + (first.kind - K_P2J_EQL_I));
+          }
           return;
         }
       }
@@ -665,6 +672,8 @@ void DecodedCode::rebuild(const CodeArea& code, bool specialise, RuntimeLibrary&
       uint16_t target = ops_[op.operand].kind;
       if (target >= K_P2J_EQL_I && target <= K_P2J_GEQ_L) {
         op.kind = static_cast<uint16_t>(K_JMPJ_EQL_I + (target - K_P2J_EQL_I));
+      } else if (target >= K_P2JG_EQL_I && target <= K_P2JG_GEQ_L) {
+        op.kind = static_cast<uint16_t>(K_JMPJG_EQL_I + (target - K_P2JG_EQL_I));
       }
     }
   }

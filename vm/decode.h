@@ -113,11 +113,18 @@ namespace corvane {
   X(K_P2J_GTR_L) X(K_P2J_GEQ_L) X(K_P2J_EQL_R) X(K_P2J_NEQ_R) X(K_P2J_LSS_R)    \
   X(K_P2J_LEQ_R) X(K_P2J_GTR_R) X(K_P2J_GEQ_R) X(K_P2J_EQL_D) X(K_P2J_NEQ_D)    \
   X(K_P2J_LSS_D) X(K_P2J_LEQ_D) X(K_P2J_GTR_D) X(K_P2J_GEQ_D)                   \
+  /* ... of Integers and Longs, both globals */                                \
+  X(K_P2JG_EQL_I) X(K_P2JG_NEQ_I) X(K_P2JG_LSS_I) X(K_P2JG_LEQ_I) X(K_P2JG_GTR_I) \
+  X(K_P2JG_GEQ_I) X(K_P2JG_EQL_L) X(K_P2JG_NEQ_L) X(K_P2JG_LSS_L) X(K_P2JG_LEQ_L) \
+  X(K_P2JG_GTR_L) X(K_P2JG_GEQ_L)                                               \
   /* JMP to a push a, push b, comparison, JZ of Integers or Longs (a WHILE's */ \
   /* loop back to its condition) */                                             \
   X(K_JMPJ_EQL_I) X(K_JMPJ_NEQ_I) X(K_JMPJ_LSS_I) X(K_JMPJ_LEQ_I) X(K_JMPJ_GTR_I) \
   X(K_JMPJ_GEQ_I) X(K_JMPJ_EQL_L) X(K_JMPJ_NEQ_L) X(K_JMPJ_LSS_L) X(K_JMPJ_LEQ_L) \
   X(K_JMPJ_GTR_L) X(K_JMPJ_GEQ_L)                                               \
+  X(K_JMPJG_EQL_I) X(K_JMPJG_NEQ_I) X(K_JMPJG_LSS_I) X(K_JMPJG_LEQ_I)           \
+  X(K_JMPJG_GTR_I) X(K_JMPJG_GEQ_I) X(K_JMPJG_EQL_L) X(K_JMPJG_NEQ_L)           \
+  X(K_JMPJG_LSS_L) X(K_JMPJG_LEQ_L) X(K_JMPJG_GTR_L) X(K_JMPJG_GEQ_L)           \
   /* push a subscript, 1-dimensional ARR */                                     \
   X(K_P1_ARR1)                                                                  \
   /* push b, CAT; and the result stored into a string variable */            \
@@ -225,7 +232,9 @@ namespace corvane {
   /* FOR's NEXT, eight statements: push v, push step, ADD (SUB), LOD v, */      \
   /* push v, push limit, GTR (LSS), JZ top */                                   \
   X(K_NEXT_I_UP) X(K_NEXT_I_DOWN) X(K_NEXT_L_UP) X(K_NEXT_L_DOWN)               \
-  X(K_NEXT_R_UP) X(K_NEXT_R_DOWN) X(K_NEXT_D_UP) X(K_NEXT_D_DOWN)
+  X(K_NEXT_R_UP) X(K_NEXT_R_DOWN) X(K_NEXT_D_UP) X(K_NEXT_D_DOWN)               \
+  /* ... of Integers and Longs whose variable, step and limit are globals */    \
+  X(K_NEXT_I_UP_G) X(K_NEXT_I_DOWN_G) X(K_NEXT_L_UP_G) X(K_NEXT_L_DOWN_G)
 
 enum OpKind : uint16_t {
 #define CORVANE_KIND_ENUM(k) k,

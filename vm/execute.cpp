@@ -763,10 +763,10 @@ L_K_LOD1_A: {
   P1_FUSED_F_CMP(K_P1_GTR_D, double, 4, a_ > b_)
   P1_FUSED_F_CMP(K_P1_GEQ_D, double, 4, a_ >= b_)
   // push a, push b, compare, JZ: the comparison decides the jump.
-#define P2J_FUSED(kind, T, W, NANCHECK, REL)                                  \
+#define P2J_FUSED_AT(kind, T, W, NANCHECK, REL, ADDRESS)                      \
   L_##kind : {                                                                \
     FUSED_ROOM(2 * (W));                                                      \
-    T a_ = ld<T>(OPND(pc)), b_ = ld<T>(OPND(pc + 1));                         \
+    T a_ = ld<T>(ADDRESS(pc)), b_ = ld<T>(ADDRESS(pc + 1));                   \
     if (NANCHECK && (a_ != a_ || b_ != b_)) /* a NaN */                       \
       UNFUSED();                                                           \
     pc += 3; /* the JZ */                                                     \
@@ -777,6 +777,9 @@ L_K_LOD1_A: {
     }                                                                         \
     NEXT();                                                                   \
   }
+  // (globals: their words without the frame pointer)
+#define P2J_GLOBAL_AT(p) (w + (p)->operand)
+#define P2J_FUSED(kind, T, W, NANCHECK, REL) P2J_FUSED_AT(kind, T, W, NANCHECK, REL, OPND)
 #define P2J_ALL(suffix, T, W, NANCHECK)                          \
   P2J_FUSED(K_P2J_EQL_##suffix, T, W, NANCHECK, ==)              \
   P2J_FUSED(K_P2J_NEQ_##suffix, T, W, NANCHECK, !=)              \
@@ -788,6 +791,20 @@ L_K_LOD1_A: {
   P2J_ALL(L, int32_t, 2u, false)
   P2J_ALL(R, float, 2u, true)
   P2J_ALL(D, double, 4u, true)
+#define P2JG_FUSED(kind, T, W, REL) P2J_FUSED_AT(kind, T, W, false, REL, P2J_GLOBAL_AT)
+#define P2JG_ALL(suffix, T, W)                                   \
+  P2JG_FUSED(K_P2JG_EQL_##suffix, T, W, ==)                      \
+  P2JG_FUSED(K_P2JG_NEQ_##suffix, T, W, !=)                      \
+  P2JG_FUSED(K_P2JG_LSS_##suffix, T, W, <)                       \
+  P2JG_FUSED(K_P2JG_LEQ_##suffix, T, W, <=)                      \
+  P2JG_FUSED(K_P2JG_GTR_##suffix, T, W, >)                       \
+  P2JG_FUSED(K_P2JG_GEQ_##suffix, T, W, >=)
+  P2JG_ALL(I, int16_t, 1u)
+  P2JG_ALL(L, int32_t, 2u)
+#undef P2JG_ALL
+#undef P2JG_FUSED
+#undef P2J_FUSED_AT
+#undef P2J_GLOBAL_AT
   // The store of a fused op, plain or local, that may go into a scratch word
   // (a function's result): there it ends the word's string temporary.
 #define STORE_FUSED(p, V)                                                     \
@@ -1414,17 +1431,17 @@ L_K_P1_CAT:
   // and the stack has room; a floating-point error found on the way hands
   // the rest to the instructions one by one, from a point where nothing of
   // the op has happened yet or from the LOD's statement end.
-#define NEXT_FUSED(kind, T, W, STEP, FLOAT, EXIT)                             \
+#define NEXT_FUSED_AT(kind, T, W, STEP, FLOAT, EXIT, ADDRESS)                 \
   L_##kind : {                                                                \
     if (ENDS_WOULD_CHECK(7) || sp < kStackLimit + 2 * (W))                    \
       goto L_K_STO;                                                           \
-    uint16_t* v_ = OPND(pc);                                                  \
-    T a_ = ld<T>(v_), s_ = ld<T>(OPND(pc + 1)), n_;                           \
+    uint16_t* v_ = ADDRESS(pc);                                               \
+    T a_ = ld<T>(v_), s_ = ld<T>(ADDRESS(pc + 1)), n_;                        \
     if (!(STEP)) goto L_K_STO;                                                \
     st(v_, n_);                                                               \
     SKIP_ENDS(4);                                                             \
     pc += 4; /* the second push of v */                                       \
-    T lim_ = ld<T>(OPND(pc + 1)); /* read after the store, as the code does */ \
+    T lim_ = ld<T>(ADDRESS(pc + 1)); /* read after the store, as the code does */ \
     if (FLOAT && lim_ != lim_) goto L_K_STO; /* a NaN */                      \
     SKIP_ENDS(3);                                                             \
     pc += 3; /* the JZ */                                                     \
@@ -1435,6 +1452,11 @@ L_K_P1_CAT:
     }                                                                         \
     NEXT_UNCHAINED();                                                         \
   }
+  // A loop variable, step and limit that are all globals: their words
+  // without the frame pointer.
+#define GLOBAL_AT(p) (w + (p)->operand)
+#define NEXT_FUSED(kind, T, W, STEP, FLOAT, EXIT) NEXT_FUSED_AT(kind, T, W, STEP, FLOAT, EXIT, OPND)
+#define NEXT_FUSED_G(kind, T, W, STEP, FLOAT, EXIT) NEXT_FUSED_AT(kind, T, W, STEP, FLOAT, EXIT, GLOBAL_AT)
   NEXT_FUSED(K_NEXT_I_UP, uint16_t, 1u, (n_ = intArith(OP_ADD, a_, s_), true), false,
              static_cast<int16_t>(n_) > static_cast<int16_t>(lim_))
   NEXT_FUSED(K_NEXT_I_DOWN, uint16_t, 1u, (n_ = intArith(OP_SUB, a_, s_), true), false,
@@ -1447,6 +1469,17 @@ L_K_P1_CAT:
   NEXT_FUSED(K_NEXT_R_DOWN, float, 2u, floatArith(OP_SUB, a_, s_, &n_), true, n_ < lim_)
   NEXT_FUSED(K_NEXT_D_UP, double, 4u, floatArith(OP_ADD, a_, s_, &n_), true, n_ > lim_)
   NEXT_FUSED(K_NEXT_D_DOWN, double, 4u, floatArith(OP_SUB, a_, s_, &n_), true, n_ < lim_)
+  NEXT_FUSED_G(K_NEXT_I_UP_G, uint16_t, 1u, (n_ = intArith(OP_ADD, a_, s_), true), false,
+             static_cast<int16_t>(n_) > static_cast<int16_t>(lim_))
+  NEXT_FUSED_G(K_NEXT_I_DOWN_G, uint16_t, 1u, (n_ = intArith(OP_SUB, a_, s_), true), false,
+             static_cast<int16_t>(n_) < static_cast<int16_t>(lim_))
+  NEXT_FUSED_G(K_NEXT_L_UP_G, uint32_t, 2u, (n_ = longArith(OP_ADD, a_, s_), true), false,
+             static_cast<int32_t>(n_) > static_cast<int32_t>(lim_))
+  NEXT_FUSED_G(K_NEXT_L_DOWN_G, uint32_t, 2u, (n_ = longArith(OP_SUB, a_, s_), true), false,
+             static_cast<int32_t>(n_) < static_cast<int32_t>(lim_))
+#undef NEXT_FUSED_G
+#undef NEXT_FUSED_AT
+#undef GLOBAL_AT
 #undef NEXT_FUSED
 L_K_P1_ARR1: {
   // A subscript pushed for a 1-dimensional array, in range: the offset.
@@ -1484,12 +1517,12 @@ L_K_JMP:
   // JMP and the comparison it lands on: the JMP's statement end at once
   // (only when it would not run the message check, nothing waits and the
   // comparison's pushes have room), then the comparison decides its JZ.
-#define JUMP_COMPARE(kind, T, REL)                                            \
+#define JUMP_COMPARE_AT(kind, T, REL, ADDRESS)                                \
   L_##kind : {                                                                \
     const DecodedOp* t_ = TARGET(pc->operand);                                \
     if (queuedNow || ENDS_WOULD_CHECK(1) || sp < kStackLimit + 2 * sizeof(T) / 2) \
       goto L_K_JMP;                                                           \
-    T a_ = ld<T>(OPND(t_)), b_ = ld<T>(OPND(t_ + 1));                         \
+    T a_ = ld<T>(ADDRESS(t_)), b_ = ld<T>(ADDRESS(t_ + 1));                   \
     SKIP_ENDS(1);                                                             \
     pc = t_ + 3; /* the JZ */                                                 \
     if (a_ REL b_) {                                                          \
@@ -1499,6 +1532,8 @@ L_K_JMP:
     }                                                                         \
     NEXT();                                                                   \
   }
+#define JUMP_GLOBAL_AT(p) (w + (p)->operand)
+#define JUMP_COMPARE(kind, T, REL) JUMP_COMPARE_AT(kind, T, REL, OPND)
   JUMP_COMPARE(K_JMPJ_EQL_I, int16_t, ==)
   JUMP_COMPARE(K_JMPJ_NEQ_I, int16_t, !=)
   JUMP_COMPARE(K_JMPJ_LSS_I, int16_t, <)
@@ -1511,6 +1546,20 @@ L_K_JMP:
   JUMP_COMPARE(K_JMPJ_LEQ_L, int32_t, <=)
   JUMP_COMPARE(K_JMPJ_GTR_L, int32_t, >)
   JUMP_COMPARE(K_JMPJ_GEQ_L, int32_t, >=)
+  JUMP_COMPARE_AT(K_JMPJG_EQL_I, int16_t, ==, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_NEQ_I, int16_t, !=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_LSS_I, int16_t, <, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_LEQ_I, int16_t, <=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_GTR_I, int16_t, >, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_GEQ_I, int16_t, >=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_EQL_L, int32_t, ==, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_NEQ_L, int32_t, !=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_LSS_L, int32_t, <, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_LEQ_L, int32_t, <=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_GTR_L, int32_t, >, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_GEQ_L, int32_t, >=, JUMP_GLOBAL_AT)
+#undef JUMP_COMPARE_AT
+#undef JUMP_GLOBAL_AT
 #undef JUMP_COMPARE
   // an Integer comparison and its JZ: the comparison decides the jump
 #define COMPARE_JUMP(kind, REL)                                               \
