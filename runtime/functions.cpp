@@ -12,12 +12,16 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 #include "runtime/format.h"
 #include "runtime/runtime.h"
 
 namespace corvane::runtime {
 namespace {
+
+// A result in the Real range, a result too small for a Real as 0.
+float realOf(double result) { return std::fabs(result) < FLT_MIN ? 0.0f : static_cast<float>(result); }
 
 void mathFunction(Call& c, double (*f)(double)) {
   const double result = f(c.m.popReal());
@@ -29,16 +33,33 @@ void mathFunction(Call& c, double (*f)(double)) {
     c.m.floatingPointError();
     return;
   }
-  c.realResult(std::fabs(result) < FLT_MIN ? 0.0f : static_cast<float>(result));
+  c.realResult(realOf(result));
 }
 
-void atn(Call& c) { mathFunction(c, [](double x) { return std::atan(x); }); }
-void cosine(Call& c) { mathFunction(c, [](double x) { return std::cos(x); }); }
-void exponential(Call& c) { mathFunction(c, [](double x) { return std::exp(x); }); }
-void logarithm(Call& c) { mathFunction(c, [](double x) { return std::log(x); }); }
-void sine(Call& c) { mathFunction(c, [](double x) { return std::sin(x); }); }
-void tangent(Call& c) { mathFunction(c, [](double x) { return std::tan(x); }); }
-void squareRoot(Call& c) { mathFunction(c, [](double x) { return std::sqrt(x); }); }
+double atnOf(double x) { return std::atan(x); }
+double cosOf(double x) { return std::cos(x); }
+double expOf(double x) { return std::exp(x); }
+double logOf(double x) { return std::log(x); }
+double sinOf(double x) { return std::sin(x); }
+double tanOf(double x) { return std::tan(x); }
+double sqrOf(double x) { return std::sqrt(x); }
+
+void atn(Call& c) { mathFunction(c, atnOf); }
+void cosine(Call& c) { mathFunction(c, cosOf); }
+void exponential(Call& c) { mathFunction(c, expOf); }
+void logarithm(Call& c) { mathFunction(c, logOf); }
+void sine(Call& c) { mathFunction(c, sinOf); }
+void tangent(Call& c) { mathFunction(c, tanOf); }
+void squareRoot(Call& c) { mathFunction(c, sqrOf); }
+
+// The same functions for the interpreter to call directly: a NaN for every
+// result that mathFunction turns into an error.
+template <double (*F)(double)>
+float pureReal(float x) {
+  const double r = F(static_cast<double>(x));
+  if (!std::isfinite(r) || std::fabs(r) > FLT_MAX) return std::numeric_limits<float>::quiet_NaN();
+  return realOf(r);
+}
 
 void errorValue(Call& c) { c.integerResult(static_cast<int16_t>(c.m.errorValue)); }
 void val(Call& c) { c.realResult(parseReal(c.popText())); }
@@ -88,5 +109,18 @@ constexpr FunctionEntry kTable[] = {
 }  // namespace
 
 std::span<const FunctionEntry> numericFunctions() { return kTable; }
+
+RuntimeLibrary::RealFunction pureRealFunction(uint16_t number) {
+  switch (number) {
+    case FUN_ATN: return pureReal<atnOf>;
+    case FUN_COS: return pureReal<cosOf>;
+    case FUN_EXP: return pureReal<expOf>;
+    case FUN_LOG: return pureReal<logOf>;
+    case FUN_SIN: return pureReal<sinOf>;
+    case FUN_TAN: return pureReal<tanOf>;
+    case FUN_SQR: return pureReal<sqrOf>;
+    default: return nullptr;
+  }
+}
 
 }  // namespace corvane::runtime

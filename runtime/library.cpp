@@ -112,6 +112,10 @@ void StandardLibrary::callFunction(MachineState& m, PcodeInstruction ins) {
   f(call);
 }
 
+RuntimeLibrary::RealFunction StandardLibrary::realFunction(uint16_t number) {
+  return pureRealFunction(number);
+}
+
 void StandardLibrary::runStarting(MachineState& m) {
   ddeRunStarting(m);
   state_->files.resetForRun();

@@ -26,6 +26,7 @@ class StandardLibrary final : public RuntimeLibrary {
 
   uint16_t callProcedure(MachineState& m, PcodeInstruction ins) override;
   void callFunction(MachineState& m, PcodeInstruction ins) override;
+  RealFunction realFunction(uint16_t number) override;
   // A user's run starts: every file and database channel of the last run
   // is closed, the two window entries and the USING format start afresh.
   void runStarting(MachineState& m) override;

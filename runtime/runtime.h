@@ -137,6 +137,9 @@ std::span<const ProcedureEntry> fileProcedures();      // files.cpp: OPEN, CLOSE
 std::span<const ProcedureEntry> stringProcedures();    // strings.cpp: SET$, INSERT$, DELETE$
 std::span<const FunctionEntry> stringFunctions();      // strings.cpp
 std::span<const FunctionEntry> numericFunctions();     // functions.cpp
+// The numeric functions that compute a Real from a Real alone (SIN, SQR, ...)
+// in the form the interpreter may call directly; nullptr for the others.
+RuntimeLibrary::RealFunction pureRealFunction(uint16_t number);  // functions.cpp
 std::span<const ProcedureEntry> systemProcedures();    // system.cpp: files by name, EXEC, ...
 std::span<const ProcedureEntry> windowProcedures();    // windows.cpp: window and graphics, END
 std::span<const ProcedureEntry> dialogProcedures();    // dialogs.cpp: menus, boxes, dialogs, the clipboard

@@ -63,7 +63,12 @@ uint16_t specialisedLod(uint8_t t, uint8_t r, uint16_t operand) {
   if (t == T_STRING && (local || operand >= DataArea::kFirstVariable)) return K_LOD_STR;
   if (t == T_STRING || t == T_FIXEDSTRING || t == T_RESERVED5) return K_LOD;
   if (!local && operand < DataArea::kFirstVariable) {  // scratch words keep their own book
-    return typeWords(t) == 1 ? K_LOD1_S : K_LOD;
+    switch (typeWords(t)) {
+      case 1: return K_LOD1_S;
+      case 2: return K_LOD2_S;
+      case 4: return K_LOD4_S;
+      default: return K_LOD;
+    }
   }
   switch (typeWords(t)) {
     case 1: return local ? K_LOD1_L : K_LOD1;
@@ -87,16 +92,22 @@ uint16_t specialisedCompare(uint8_t op, uint8_t t) {
 }
 
 uint16_t specialisedConversion(uint8_t op, uint8_t t, uint8_t r) {
-  if (r & R_INDIRECT) return K_CONV;  // converts the value under the top
-  static constexpr uint16_t kTable[4][5] = {
+  static constexpr uint16_t kTop[4][5] = {
       // to:  -   Integer  Long     Real     Double
       {K_CONV, K_CONV, K_ITO_L, K_ITO_R, K_ITO_D},  // from Integer
       {K_CONV, K_LTO_I, K_CONV, K_LTO_R, K_LTO_D},  // from Long
       {K_CONV, K_RTO_I, K_RTO_L, K_CONV, K_RTO_D},  // from Real
       {K_CONV, K_DTO_I, K_DTO_L, K_DTO_R, K_CONV},  // from Double
   };
+  // the value under the top value (the left operand of a mixed operator)
+  static constexpr uint16_t kUnder[4][5] = {
+      {K_CONV, K_CONV, K_ITO_L_U, K_ITO_R_U, K_ITO_D_U},
+      {K_CONV, K_LTO_I_U, K_CONV, K_LTO_R_U, K_LTO_D_U},
+      {K_CONV, K_RTO_I_U, K_RTO_L_U, K_CONV, K_RTO_D_U},
+      {K_CONV, K_DTO_I_U, K_DTO_L_U, K_DTO_R_U, K_CONV},
+  };
   if (t < T_INTEGER || t > T_DOUBLE) return K_CONV;
-  return kTable[op - OP_ITO][t];
+  return (r & R_INDIRECT) ? kUnder[op - OP_ITO][t] : kTop[op - OP_ITO][t];
 }
 
 // Words a plain push (global or local) moves; 0 for any other kind.
@@ -168,9 +179,11 @@ bool fuseNext(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
     return false;
   }
   int row = t == T_INTEGER ? 0 : t == T_LONG ? 1 : t == T_REAL ? 2 : 3;
-  ops[i].kind = static_cast<uint16_t>(K_NEXT_I_UP + 2 * row + (up ? 0 : 1));
+  bool globals = o[0].localMask == 0 && o[1].localMask == 0 && o[5].localMask == 0;
+  ops[i].kind = static_cast<uint16_t>((globals && row < 2 ? K_NEXT_I_UP_G : K_NEXT_I_UP) + 2 * row + (up ? 0 : 1));
   return true;
 }
+static_assert(K_NEXT_L_DOWN_G - K_NEXT_I_UP_G == 3);
 static_assert(K_NEXT_D_DOWN - K_NEXT_I_UP == 7);
 
 // Position of an arithmetic operator among the assignment kinds (the order
@@ -191,12 +204,18 @@ static_assert(K_P2S_DIV_D - K_P2S_ADD_I == 17 && K_P1S_DIV_D - K_P1S_ADD_I == 17
 static_assert(K_P3S_DIVDIV_D - K_P3S_ADDADD_I == 63);
 static_assert(K_P2CS_DIV_D - K_P2CS_ADD_L == 11 && K_P1CS_DIV_D - K_P1CS_ADD_L == 11);
 
-// A plain store (global variable or local) of `words` words.
-bool isPlainStore(const DecodedOp& op, int words) {
+// A plain store (global variable or local) of `words` words; a store into
+// scratch words (a function's result) too when the fused op looks after
+// them (the assignments of one and two operators do not: the test would
+// cost every one of them).
+bool isPlainStore(const DecodedOp& op, int words, bool scratch = true) {
   switch (op.kind) {
     case K_LOD1: case K_LOD1_L: return words == 1;
     case K_LOD2: case K_LOD2_L: return words == 2;
     case K_LOD4: case K_LOD4_L: return words == 4;
+    case K_LOD1_S: return scratch && words == 1;
+    case K_LOD2_S: return scratch && words == 2;
+    case K_LOD4_S: return scratch && words == 4;
     default: return false;
   }
 }
@@ -223,7 +242,7 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   int opWords = 0;
   // push a, push b, op1, push c, op2, store: one type, no AND or OR
   if (i + 5 < size && chainedTo(5) && plainPushWords(o[1].kind) == words &&
-      plainPushWords(o[3].kind) == words && isPlainStore(o[5], words)) {
+      plainPushWords(o[3].kind) == words && isPlainStore(o[5], words, false)) {
     int words2 = 0;
     int k1 = assignIndex(o[2].kind, &opWords), k2 = assignIndex(o[4].kind, &words2);
     auto row = [](int k) { return k < 6 ? 0 : (k - 2) / 4; };  // I, L, R, D
@@ -236,7 +255,7 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   }
   // push b, op, store
   int k = assignIndex(o[1].kind, &opWords);
-  if (k >= 0 && opWords == words && chainedTo(2) && isPlainStore(o[2], words)) {
+  if (k >= 0 && opWords == words && chainedTo(2) && isPlainStore(o[2], words, false)) {
     ops[i].kind = static_cast<uint16_t>(K_P1S_ADD_I + k);
     return true;
   }
@@ -244,7 +263,7 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (words == 1 && i + 4 < size) {
     k = assignIndex(o[2].kind, &opWords);
     if (k >= 6 && o[1].kind == integerConversionFor(k) && chainedTo(3) &&
-        isPlainStore(o[3], opWords)) {
+        isPlainStore(o[3], opWords, false)) {
       ops[i].kind = static_cast<uint16_t>(K_P1CS_ADD_L + (k - 6));
       return true;
     }
@@ -252,7 +271,7 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   // push a, push b, op, store
   k = assignIndex(o[2].kind, &opWords);
   if (k >= 0 && opWords == words && plainPushWords(o[1].kind) == words && chainedTo(3) &&
-      isPlainStore(o[3], words)) {
+      isPlainStore(o[3], words, false)) {
     ops[i].kind = static_cast<uint16_t>(K_P2S_ADD_I + k);
     return true;
   }
@@ -260,13 +279,67 @@ bool fuseAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (i + 4 < size && plainPushWords(o[1].kind) == 1 && o[1].type() == T_INTEGER) {
     k = assignIndex(o[3].kind, &opWords);
     if (k >= 6 && opWords == words && o[2].kind == integerConversionFor(k) && chainedTo(4) &&
-        isPlainStore(o[4], words)) {
+        isPlainStore(o[4], words, false)) {
       ops[i].kind = static_cast<uint16_t>(K_P2CS_ADD_L + (k - 6));
       return true;
     }
   }
   return false;
 }
+
+// push a, convert (to a wider type), store; the push chained, the
+// conversion chained or not (a function's RETURN ends a statement there).
+bool fuseConvertingStore(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  int words = plainPushWords(o[0].kind);
+  if (words == 0 || i + 2 >= size || !o[0].chained()) return false;
+  static constexpr struct {
+    uint16_t conversion;
+    int from, to;
+    uint16_t fused;
+  } kConversions[] = {{K_ITO_L, 1, 2, K_PCS_ITO_L}, {K_ITO_R, 1, 2, K_PCS_ITO_R},
+                      {K_ITO_D, 1, 4, K_PCS_ITO_D}, {K_LTO_R, 2, 2, K_PCS_LTO_R},
+                      {K_LTO_D, 2, 4, K_PCS_LTO_D}, {K_RTO_D, 2, 4, K_PCS_RTO_D}};
+  for (const auto& c : kConversions) {
+    if (o[1].kind == c.conversion && words == c.from && isPlainStore(o[2], c.to)) {
+      ops[i].kind = c.fused;
+      return true;
+    }
+  }
+  return false;
+}
+
+// push a, push b, convert a (under b) to b's type, operator, store; all but
+// the store chained.
+bool fuseLeftConversion(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  if (i + 4 >= size || !o[0].chained() || !o[1].chained() || !o[2].chained() || !o[3].chained()) {
+    return false;
+  }
+  static constexpr struct {
+    uint16_t conversion;
+    int from, to;
+    uint16_t fused;
+  } kConversions[] = {{K_ITO_L_U, 1, 2, K_P2US_ADD_IL}, {K_ITO_R_U, 1, 2, K_P2US_ADD_IR},
+                      {K_ITO_D_U, 1, 4, K_P2US_ADD_ID}, {K_LTO_R_U, 2, 2, K_P2US_ADD_LR},
+                      {K_LTO_D_U, 2, 4, K_P2US_ADD_LD}, {K_RTO_D_U, 2, 4, K_P2US_ADD_RD}};
+  for (const auto& c : kConversions) {
+    if (o[2].kind != c.conversion || plainPushWords(o[0].kind) != c.from ||
+        plainPushWords(o[1].kind) != c.to) {
+      continue;
+    }
+    int words = 0;
+    int k = assignIndex(o[3].kind, &words);  // the operator of the target type
+    uint16_t target = c.conversion == K_ITO_L_U ? T_LONG
+                      : (c.conversion == K_ITO_R_U || c.conversion == K_LTO_R_U) ? T_REAL
+                                                                                 : T_DOUBLE;
+    if (k < 6 || o[3].type() != target || !isPlainStore(o[4], c.to)) return false;
+    ops[i].kind = static_cast<uint16_t>(c.fused + (k - 6) % 4);
+    return true;
+  }
+  return false;
+}
+static_assert(K_P2US_DIV_RD - K_P2US_ADD_IL == 23 && K_P2C_DIV_D - K_P2C_ADD_L == 11);
 
 // Words of an array element push or store kind; 0 for any other kind.
 int elementWords(uint16_t kind, bool store) {
@@ -286,10 +359,30 @@ int elementWords(uint16_t kind, bool store) {
 bool fuseElement(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   const DecodedOp* o = &ops[i];
   int words = plainPushWords(o[0].kind);
-  if (words == 0 || i + 2 >= size || !o[0].chained() || !o[1].chained()) return false;
+  if (words == 0 || i + 1 >= size || !o[0].chained()) return false;
+  // push b, store into the element (the subscript's statement ended before)
+  if (elementWords(o[1].kind, true) == words) {
+    ops[i].kind = static_cast<uint16_t>(words == 1 ? K_P1_ESTORE1 : words == 2 ? K_P1_ESTORE2 : K_P1_ESTORE4);
+    return true;
+  }
+  if (i + 2 >= size || !o[1].chained()) return false;
+  if (words == 1 && o[1].kind == K_NEG_I && o[2].kind == K_LOD1_A) {
+    ops[i].kind = K_P1N_ESTORE1;
+    return true;
+  }
   if (words == 1 && o[1].kind == K_ARR1) {
     int element = elementWords(o[2].kind, false);
     if (element == 0) return false;
+    if (element == 1 && o[2].chained() && i + 3 < size) {
+      if (isPlainStore(o[3], 1)) {
+        ops[i].kind = K_P1_ELEM1S;
+        return true;
+      }
+      if (o[3].kind == K_JZ) {
+        ops[i].kind = K_P1_ELEM1J;
+        return true;
+      }
+    }
     ops[i].kind = static_cast<uint16_t>(element == 1 ? K_P1_ELEM1 : element == 2 ? K_P1_ELEM2 : K_P1_ELEM4);
     return true;
   }
@@ -327,26 +420,145 @@ bool fuseElementUpdate(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
 }
 static_assert(K_AU_DIV_D - K_AU_ADD_I == 17);
 
+// A subscript of the form a + b or a - b (Integers, plain or local pushes)
+// for a one-dimensional array: the offset alone (a target's subscript, whose
+// statement ends there), or with the push of the element.
+bool fuseSubscriptExpression(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  if (plainPushWords(o[0].kind) != 1 || plainPushWords(o[1].kind) != 1 || i + 3 >= size ||
+      !o[0].chained() || !o[1].chained() || !o[2].chained() ||
+      (o[2].kind != K_ADD_I && o[2].kind != K_SUB_I) || o[3].kind != K_ARR1) {
+    return false;
+  }
+  int sub = o[2].kind == K_SUB_I ? 1 : 0;
+  int value = i + 5 < size && o[4].chained() ? plainPushWords(o[4].kind) : 0;
+  if (value != 0 && elementWords(o[5].kind, true) == value) {  // A(a + b) = v
+    ops[i].kind = static_cast<uint16_t>(value == 1 ? K_ASX1 : value == 2 ? K_ASX2 : K_ASX4);
+    return true;
+  }
+  if (!o[3].chained()) {
+    ops[i].kind = static_cast<uint16_t>(K_P2_ARR1_ADD + sub);
+    return true;
+  }
+  if (i + 4 >= size) return false;
+  int element = elementWords(o[4].kind, false);
+  if (element == 0) return false;
+  int row = element == 1 ? 0 : element == 2 ? 1 : 2;
+  ops[i].kind = static_cast<uint16_t>(K_P2_ELEM1_ADD + 2 * row + sub);
+  return true;
+}
+static_assert(K_P2_ELEM4_SUB - K_P2_ELEM1_ADD == 5 && K_P2_ARR1_SUB - K_P2_ARR1_ADD == 1);
+static_assert(K_CJ_GEQ_I - K_CJ_EQL_I == 5);
+static_assert(K_JMPJ_GEQ_L - K_JMPJ_EQL_I == 11 && K_P2J_GEQ_L - K_P2J_EQL_I == 11 &&
+              K_P2JG_GEQ_L - K_P2JG_EQL_I == 11 && K_JMPJG_GEQ_L - K_JMPJG_EQL_I == 11);
+
+// A(s) = b of a one-dimensional array: STO s, ARR d, STO b, [NEG,] LOD A,
+// all but the last chained, or the ARR too (the compiler ends a statement
+// after the target's subscript).
+bool fuseElementAssignment(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  if (plainPushWords(o[0].kind) != 1 || i + 3 >= size || !o[0].chained() || o[1].kind != K_ARR1) {
+    return false;
+  }
+  int words = plainPushWords(o[2].kind);
+  if (words == 0 || !o[2].chained()) return false;
+  if (elementWords(o[3].kind, true) == words) {
+    ops[i].kind = static_cast<uint16_t>(words == 1 ? K_AS1 : words == 2 ? K_AS2 : K_AS4);
+    return true;
+  }
+  if (words == 1 && i + 4 < size && o[3].kind == K_NEG_I && o[3].chained() && o[4].kind == K_LOD1_A) {
+    ops[i].kind = K_ASN1;
+    return true;
+  }
+  // A(s) = B(a + b): the value an element read at a subscript expression
+  if (words == 1 && i + 7 < size && plainPushWords(o[3].kind) == 1 && o[3].chained() &&
+      (o[4].kind == K_ADD_I || o[4].kind == K_SUB_I) && o[4].chained() && o[5].kind == K_ARR1 &&
+      o[5].chained() && elementWords(o[6].kind, false) == 1 && o[6].chained() &&
+      o[7].kind == K_LOD1_A) {
+    ops[i].kind = K_AEX1;
+    return true;
+  }
+  return false;
+}
+
+// IF A(s) rel B(t) THEN, Integer elements of one-dimensional arrays: STO s,
+// ARR, STO A, then STO t, ARR, STO B or STO a, STO b, ADD|SUB, ARR, STO B,
+// then the comparison and its JZ, all chained but the JZ.
+bool fuseElementComparison(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
+  const DecodedOp* o = &ops[i];
+  auto elementRead = [&](uint32_t k) {  // push s, ARR1, push the element (1 word)
+    return k + 2 < size && plainPushWords(o[k - i].kind) == 1 && o[k - i + 1].kind == K_ARR1 &&
+           elementWords(o[k - i + 2].kind, false) == 1 && o[k - i].chained() &&
+           o[k - i + 1].chained() && o[k - i + 2].chained();
+  };
+  auto compareJump = [&](uint32_t k) {
+    return k + 1 < size && o[k - i].kind >= K_EQL_I && o[k - i].kind <= K_GEQ_I && o[k - i].chained() &&
+           o[k - i + 1].kind == K_JZ;
+  };
+  if (!elementRead(i)) return false;
+  if (elementRead(i + 3) && compareJump(i + 6)) {
+    ops[i].kind = static_cast<uint16_t>(K_ECJ_EQL + (o[6].kind - K_EQL_I));
+    return true;
+  }
+  if (i + 9 < size && plainPushWords(o[3].kind) == 1 && plainPushWords(o[4].kind) == 1 &&
+      o[3].chained() && o[4].chained() && (o[5].kind == K_ADD_I || o[5].kind == K_SUB_I) &&
+      o[5].chained() && o[6].kind == K_ARR1 && o[6].chained() && elementWords(o[7].kind, false) == 1 &&
+      o[7].chained() && compareJump(i + 8)) {
+    ops[i].kind = static_cast<uint16_t>(K_ECXJ_EQL + (o[8].kind - K_EQL_I));
+    return true;
+  }
+  return false;
+}
+static_assert(K_ECJ_GEQ - K_ECJ_EQL == 5 && K_ECXJ_GEQ - K_ECXJ_EQL == 5);
+
 // Fuses the chained pushes at i with the operator after them.
 void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
   if (ops[i].kind == K_FUN && ops[i].chained() && i + 1 < size && ops[i + 1].operand == 0 &&
       ops[i + 1].flags() == 0) {
     switch (plainPushWords(ops[i + 1].kind)) {
       case 1: ops[i].kind = K_FUN_PUSH1; return;
-      case 2: ops[i].kind = K_FUN_PUSH2; return;
+      case 2:
+        ops[i].kind = ops[i + 1].chained() && i + 2 < size && ops[i + 2].kind == K_RTO_D &&
+                              ops[i + 1].type() == T_REAL
+                          ? K_FUN_PUSH2_RTO_D
+                          : K_FUN_PUSH2;
+        return;
       case 4: ops[i].kind = K_FUN_PUSH4; return;
       default: return;
     }
   }
+  if (ops[i].kind == K_STO1 && ops[i].chained() && i + 1 < size && ops[i + 1].kind == K_CALL) {
+    ops[i].kind = K_P1_CALL;
+    return;
+  }
+  if (ops[i].kind >= K_EQL_I && ops[i].kind <= K_GEQ_I && ops[i].chained() && i + 1 < size &&
+      ops[i + 1].kind == K_JZ) {
+    ops[i].kind = static_cast<uint16_t>(K_CJ_EQL_I + (ops[i].kind - K_EQL_I));
+    return;
+  }
   if (fuseNext(ops, i, size)) return;
+  if (fuseElementComparison(ops, i, size)) return;
+  if (fuseSubscriptExpression(ops, i, size)) return;
+  if (fuseLeftConversion(ops, i, size)) return;
+  if (fuseConvertingStore(ops, i, size)) return;
   if (fuseAssignment(ops, i, size)) return;
   if (fuseElementUpdate(ops, i, size)) return;
+  if (fuseElementAssignment(ops, i, size)) return;
   if (fuseElement(ops, i, size)) return;
   DecodedOp& first = ops[i];
   int words = plainPushWords(first.kind);
   if (words == 0 || !first.chained() || i + 1 >= size) return;
   const DecodedOp& second = ops[i + 1];
   int opWords = 0;
+  // push a, push Integer b, convert b, operator
+  if (words >= 2 && second.chained() && plainPushWords(second.kind) == 1 &&
+      second.type() == T_INTEGER && i + 3 < size && ops[i + 2].chained()) {
+    int k = assignIndex(ops[i + 3].kind, &opWords);
+    if (k >= 6 && opWords == words && ops[i + 2].kind == integerConversionFor(k)) {
+      first.kind = static_cast<uint16_t>(K_P2C_ADD_L + (k - 6));
+      return;
+    }
+  }
   if (plainPushWords(second.kind) == words && second.chained() && i + 2 < size) {
     const DecodedOp& third = ops[i + 2];
     if (third.chained() && i + 3 < size && ops[i + 3].kind == K_JZ) {
@@ -359,6 +571,10 @@ void fuse(std::vector<DecodedOp>& ops, uint32_t i, uint32_t size) {
       for (const auto& c : kCompares) {
         if (third.kind >= c.first && third.kind < c.first + 6 && words == c.words) {
           first.kind = static_cast<uint16_t>(c.fused + (third.kind - c.first));
+          bool globals = first.localMask == 0 && second.localMask == 0;
+          if (globals && first.kind <= K_P2J_GEQ_L) {
+            first.kind = static_cast<uint16_t>(K_P2JG_EQL_I + (first.kind - K_P2J_EQL_I));
+          }
           return;
         }
       }
@@ -411,7 +627,9 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, bool specialise) {
         if (t == T_LONG) d.kind = K_NEG_L;
         break;
       case OP_ARR:
-        if (r == 0) d.kind = K_ARR1;  // checks the dimension count itself
+        // checks the dimension count itself; reads the descriptor's words
+        // without wrapping their indices
+        if (r == 0 && d.operand <= 0xFFFC) d.kind = K_ARR1;
         break;
       default: break;
     }
@@ -427,7 +645,7 @@ DecodedOp DecodedCode::decode(PcodeInstruction ins, bool specialise) {
   return d;
 }
 
-void DecodedCode::rebuild(const CodeArea& code, bool specialise) {
+void DecodedCode::rebuild(const CodeArea& code, bool specialise, RuntimeLibrary& library) {
   size_ = code.size();
   ops_.assign(kOpsEnd + 1, DecodedOp{});
   for (uint32_t i = 0; i < size_; ++i) {
@@ -435,6 +653,29 @@ void DecodedCode::rebuild(const CodeArea& code, bool specialise) {
   }
   if (specialise) {
     for (uint32_t i = 0; i < size_; ++i) fuse(ops_, i, size_);
+  }
+  realFunctions_.fill(nullptr);
+  for (uint32_t i = 0; i < size_; ++i) {
+    DecodedOp& op = ops_[i];
+    if ((op.kind != K_FUN_PUSH2 && op.kind != K_FUN_PUSH2_RTO_D) || op.operand > 0xFF) continue;
+    RuntimeLibrary::RealFunction f = library.realFunction(op.operand);
+    if (!f) continue;
+    realFunctions_[op.operand] = f;
+    op.kind = op.kind == K_FUN_PUSH2 ? K_FUN_REAL_PUSH2 : K_FUN_REAL_PUSH2_RTO_D;
+  }
+  library_ = &library;
+  // A JMP to an Integer or Long comparison and its JZ, once those are fused.
+  if (specialise) {
+    for (uint32_t i = 0; i < size_; ++i) {
+      DecodedOp& op = ops_[i];
+      if (op.kind != K_JMP || op.chained() || op.operand >= size_) continue;
+      uint16_t target = ops_[op.operand].kind;
+      if (target >= K_P2J_EQL_I && target <= K_P2J_GEQ_L) {
+        op.kind = static_cast<uint16_t>(K_JMPJ_EQL_I + (target - K_P2J_EQL_I));
+      } else if (target >= K_P2JG_EQL_I && target <= K_P2JG_GEQ_L) {
+        op.kind = static_cast<uint16_t>(K_JMPJG_EQL_I + (target - K_P2JG_EQL_I));
+      }
+    }
   }
   generation_ = code.generation();
   specialised_ = specialise;

@@ -13,19 +13,22 @@
 // and REG's look at the instruction before it work on decoded ops as they do
 // on instructions. Fused kinds run a sequence of instructions in the shapes
 // the compiler lays out (push, push, operator; an assignment of one or two
-// operators; a comparison and its JZ; an array element read, store or
-// update; FOR's NEXT; FUN and the push of its result) as one handler at the
-// sequence's first instruction, always a push or the FUN. The instructions
-// after it keep their own ops, so a jump into the middle of the sequence
-// still behaves, and the statement end after the sequence's last
-// instruction happens as usual. A fused op
+// operators, of mixed types; a comparison and its JZ; an array element
+// read, store, update or comparison, with a subscript a + b; FOR's NEXT;
+// CALL with the push of its return number; FUN and the push of its result)
+// as one handler at the sequence's first instruction: a push, the FUN, a
+// comparison, or a JMP that runs the comparison and JZ it lands on. The
+// instructions after it keep their own ops, so a jump into the middle of
+// the sequence still behaves, and the statement end after the sequence's
+// last instruction happens as usual. A fused op
 //   * does all of its instructions or none: without room on the stack, on a
 //     floating-point error, a subscript out of range or anything else out of
 //     the ordinary it hands over to the instructions one by one, from the
 //     first, so that every error comes from its own instruction and leaves
 //     the state that instruction leaves;
 //   * spans statement ends inside it (NEXT's eight statements, the target
-//     subscript of an element update) only when none of them would run the
+//     subscript of an element assignment or update, the conversion of a
+//     RETURN, a JMP to its comparison) only when none of them would run the
 //     message check or keep scratch-word temporaries; their countdown ticks
 //     all at once;
 //   * keeps its intermediate values in registers, not in the stack words
@@ -35,9 +38,11 @@
 //     into a variable goes straight to the string space).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "vm/hooks.h"
 #include "vm/image.h"
 #include "vm/pcode.h"
 
@@ -59,6 +64,7 @@ namespace corvane {
   X(K_STO_IDX) X(K_STO_IDX_L) /* push the index itself (Address; local Reference) */ \
   X(K_LOD1) X(K_LOD1_L) X(K_LOD2) X(K_LOD2_L) X(K_LOD4) X(K_LOD4_L)              \
   X(K_LOD1_S)                 /* one word into a scratch word 0..3 */            \
+  X(K_LOD2_S) X(K_LOD4_S)     /* two and four words from a scratch word on */    \
   X(K_LOD_STR)                /* a string into a variable, plain or local */    \
   X(K_ADD_I) X(K_SUB_I) X(K_MUL_I) X(K_DIV_I)                                    \
   X(K_ADD_L) X(K_SUB_L) X(K_MUL_L) X(K_DIV_L)                                    \
@@ -71,6 +77,9 @@ namespace corvane {
   /* conversions of the top value (r = 0) */                                     \
   X(K_ITO_L) X(K_ITO_R) X(K_ITO_D) X(K_LTO_I) X(K_LTO_R) X(K_LTO_D)              \
   X(K_RTO_I) X(K_RTO_L) X(K_RTO_D) X(K_DTO_I) X(K_DTO_L) X(K_DTO_R)              \
+  /* conversions of the value under the top value (r = indirect) */             \
+  X(K_ITO_L_U) X(K_ITO_R_U) X(K_ITO_D_U) X(K_LTO_I_U) X(K_LTO_R_U) X(K_LTO_D_U)  \
+  X(K_RTO_I_U) X(K_RTO_L_U) X(K_RTO_D_U) X(K_DTO_I_U) X(K_DTO_L_U) X(K_DTO_R_U)  \
   X(K_NEG_I) X(K_NEG_L)                                                           \
   /* 1-dimensional ARR without flags */                                           \
   X(K_ARR1)                                                                       \
@@ -104,12 +113,46 @@ namespace corvane {
   X(K_P2J_GTR_L) X(K_P2J_GEQ_L) X(K_P2J_EQL_R) X(K_P2J_NEQ_R) X(K_P2J_LSS_R)    \
   X(K_P2J_LEQ_R) X(K_P2J_GTR_R) X(K_P2J_GEQ_R) X(K_P2J_EQL_D) X(K_P2J_NEQ_D)    \
   X(K_P2J_LSS_D) X(K_P2J_LEQ_D) X(K_P2J_GTR_D) X(K_P2J_GEQ_D)                   \
+  /* ... of Integers and Longs, both globals */                                \
+  X(K_P2JG_EQL_I) X(K_P2JG_NEQ_I) X(K_P2JG_LSS_I) X(K_P2JG_LEQ_I) X(K_P2JG_GTR_I) \
+  X(K_P2JG_GEQ_I) X(K_P2JG_EQL_L) X(K_P2JG_NEQ_L) X(K_P2JG_LSS_L) X(K_P2JG_LEQ_L) \
+  X(K_P2JG_GTR_L) X(K_P2JG_GEQ_L)                                               \
+  /* JMP to a push a, push b, comparison, JZ of Integers or Longs (a WHILE's */ \
+  /* loop back to its condition) */                                             \
+  X(K_JMPJ_EQL_I) X(K_JMPJ_NEQ_I) X(K_JMPJ_LSS_I) X(K_JMPJ_LEQ_I) X(K_JMPJ_GTR_I) \
+  X(K_JMPJ_GEQ_I) X(K_JMPJ_EQL_L) X(K_JMPJ_NEQ_L) X(K_JMPJ_LSS_L) X(K_JMPJ_LEQ_L) \
+  X(K_JMPJ_GTR_L) X(K_JMPJ_GEQ_L)                                               \
+  X(K_JMPJG_EQL_I) X(K_JMPJG_NEQ_I) X(K_JMPJG_LSS_I) X(K_JMPJG_LEQ_I)           \
+  X(K_JMPJG_GTR_I) X(K_JMPJG_GEQ_I) X(K_JMPJG_EQL_L) X(K_JMPJG_NEQ_L)           \
+  X(K_JMPJG_LSS_L) X(K_JMPJG_LEQ_L) X(K_JMPJG_GTR_L) X(K_JMPJG_GEQ_L)           \
   /* push a subscript, 1-dimensional ARR */                                     \
   X(K_P1_ARR1)                                                                  \
   /* push b, CAT; and the result stored into a string variable */            \
   X(K_P1_CAT) X(K_P1_CAT_STR)                                                   \
+  /* push the return number, CALL */                                          \
+  X(K_P1_CALL)                                                                  \
+  /* push a, convert it, store: a number assigned to a wider type */            \
+  X(K_PCS_ITO_L) X(K_PCS_ITO_R) X(K_PCS_ITO_D) X(K_PCS_LTO_R) X(K_PCS_LTO_D)    \
+  X(K_PCS_RTO_D)                                                                \
   /* FUN and the push of its result from word 0 (of 1, 2 or 4 words) */       \
   X(K_FUN_PUSH1) X(K_FUN_PUSH2) X(K_FUN_PUSH4)                                  \
+  /* ... a Real result widened to a Double at once (RTO_D after the push) */    \
+  X(K_FUN_PUSH2_RTO_D)                                                          \
+  /* the same for a function the library computes as a plain Real function */ \
+  X(K_FUN_REAL_PUSH2) X(K_FUN_REAL_PUSH2_RTO_D)                                 \
+  /* push a, push b, the left operand a converted to b's type (the */          \
+  /* conversion of the value under the top), operator, store: F to T in the */ \
+  /* name (I, L, R, D) */                                                       \
+  X(K_P2US_ADD_IL) X(K_P2US_SUB_IL) X(K_P2US_MUL_IL) X(K_P2US_DIV_IL)           \
+  X(K_P2US_ADD_IR) X(K_P2US_SUB_IR) X(K_P2US_MUL_IR) X(K_P2US_DIV_IR)           \
+  X(K_P2US_ADD_ID) X(K_P2US_SUB_ID) X(K_P2US_MUL_ID) X(K_P2US_DIV_ID)           \
+  X(K_P2US_ADD_LR) X(K_P2US_SUB_LR) X(K_P2US_MUL_LR) X(K_P2US_DIV_LR)           \
+  X(K_P2US_ADD_LD) X(K_P2US_SUB_LD) X(K_P2US_MUL_LD) X(K_P2US_DIV_LD)           \
+  X(K_P2US_ADD_RD) X(K_P2US_SUB_RD) X(K_P2US_MUL_RD) X(K_P2US_DIV_RD)           \
+  /* push a, push Integer b, convert b, operator: the result pushed */         \
+  X(K_P2C_ADD_L) X(K_P2C_SUB_L) X(K_P2C_MUL_L) X(K_P2C_DIV_L)                   \
+  X(K_P2C_ADD_R) X(K_P2C_SUB_R) X(K_P2C_MUL_R) X(K_P2C_DIV_R)                   \
+  X(K_P2C_ADD_D) X(K_P2C_SUB_D) X(K_P2C_MUL_D) X(K_P2C_DIV_D)                   \
   /* Assignments: push a, push b, operator, store (P2S); push b, operator, */  \
   /* store (P1S); an Integer b converted first (P2CS, P1CS). The stores */      \
   /* are plain or local. */                                                     \
@@ -130,6 +173,32 @@ namespace corvane {
   /* An element read: push a subscript, 1-dimensional ARR, push the element */  \
   /* of 1, 2 or 4 words. */                                                     \
   X(K_P1_ELEM1) X(K_P1_ELEM2) X(K_P1_ELEM4)                                     \
+  /* ... and the element stored into a variable, or tested by JZ */             \
+  X(K_P1_ELEM1S) X(K_P1_ELEM1J)                                                 \
+  /* push a, push b, ADD (SUB), 1-dimensional ARR: a subscript expression, */   \
+  /* and the push of the element of 1, 2 or 4 words after it */                 \
+  X(K_P2_ARR1_ADD) X(K_P2_ARR1_SUB)                                             \
+  X(K_P2_ELEM1_ADD) X(K_P2_ELEM1_SUB) X(K_P2_ELEM2_ADD) X(K_P2_ELEM2_SUB)       \
+  X(K_P2_ELEM4_ADD) X(K_P2_ELEM4_SUB)                                           \
+  /* push b (of 1, 2 or 4 words; an Integer negated), store into the array */   \
+  /* element whose offset lies under it */                                      \
+  X(K_P1_ESTORE1) X(K_P1_ESTORE2) X(K_P1_ESTORE4) X(K_P1N_ESTORE1)              \
+  /* IF A(s) rel B(t) THEN of Integer elements: the two element reads (the */  \
+  /* second's subscript plain, ECJ, or a + b, a - b, ECXJ), the comparison, JZ */ \
+  X(K_ECJ_EQL) X(K_ECJ_NEQ) X(K_ECJ_LSS) X(K_ECJ_LEQ) X(K_ECJ_GTR) X(K_ECJ_GEQ) \
+  X(K_ECXJ_EQL) X(K_ECXJ_NEQ) X(K_ECXJ_LSS) X(K_ECXJ_LEQ) X(K_ECXJ_GTR)         \
+  X(K_ECXJ_GEQ)                                                                 \
+  /* A(s) = b: push s, ARR, push b (of 1, 2 or 4 words; an Integer negated), */ \
+  /* store the element */                                                       \
+  X(K_AS1) X(K_AS2) X(K_AS4) X(K_ASN1)                                          \
+  /* A(s) = B(a + b), A(s) = B(a - b) of Integer elements: push s, ARR, the */  \
+  /* element read of P2_ELEM1, store */                                         \
+  X(K_AEX1)                                                                     \
+  /* A(a + b) = v, A(a - b) = v: push a, push b, ADD|SUB, ARR, push v, store */  \
+  X(K_ASX1) X(K_ASX2) X(K_ASX4)                                                 \
+  /* an Integer comparison of the two top values and its JZ */                  \
+  X(K_CJ_EQL_I) X(K_CJ_NEQ_I) X(K_CJ_LSS_I) X(K_CJ_LEQ_I) X(K_CJ_GTR_I)         \
+  X(K_CJ_GEQ_I)                                                                 \
   /* push b, operator, store into an array element (the offset under it) */     \
   X(K_P1SA_ADD_I) X(K_P1SA_SUB_I) X(K_P1SA_MUL_I) X(K_P1SA_DIV_I)              \
   X(K_P1SA_AND_I) X(K_P1SA_OR_I) X(K_P1SA_ADD_L) X(K_P1SA_SUB_L)               \
@@ -163,7 +232,9 @@ namespace corvane {
   /* FOR's NEXT, eight statements: push v, push step, ADD (SUB), LOD v, */      \
   /* push v, push limit, GTR (LSS), JZ top */                                   \
   X(K_NEXT_I_UP) X(K_NEXT_I_DOWN) X(K_NEXT_L_UP) X(K_NEXT_L_DOWN)               \
-  X(K_NEXT_R_UP) X(K_NEXT_R_DOWN) X(K_NEXT_D_UP) X(K_NEXT_D_DOWN)
+  X(K_NEXT_R_UP) X(K_NEXT_R_DOWN) X(K_NEXT_D_UP) X(K_NEXT_D_DOWN)               \
+  /* ... of Integers and Longs whose variable, step and limit are globals */    \
+  X(K_NEXT_I_UP_G) X(K_NEXT_I_DOWN_G) X(K_NEXT_L_UP_G) X(K_NEXT_L_DOWN_G)
 
 enum OpKind : uint16_t {
 #define CORVANE_KIND_ENUM(k) k,
@@ -207,9 +278,15 @@ class DecodedCode {
  public:
   // Decodes the whole code area; with specialise false every op gets the
   // generic kind of its opcode (the tests compare both).
-  void rebuild(const CodeArea& code, bool specialise);
-  bool upToDate(const CodeArea& code, bool specialise) const {
-    return generation_ == code.generation() && specialised_ == specialise;
+  // The library's plain Real functions (RuntimeLibrary::realFunction) are
+  // looked up once here.
+  void rebuild(const CodeArea& code, bool specialise, RuntimeLibrary& library);
+  bool upToDate(const CodeArea& code, bool specialise, const RuntimeLibrary& library) const {
+    return generation_ == code.generation() && specialised_ == specialise && library_ == &library;
+  }
+  // The plain Real function of a K_FUN_REAL_* op's operand.
+  RuntimeLibrary::RealFunction realFunction(uint16_t number) const {
+    return realFunctions_[static_cast<uint8_t>(number)];
   }
   // size() real ops followed by K_END ops up to index kOpsEnd: running off
   // the end of the code, skipping a PAR after the last instruction and a
@@ -225,6 +302,8 @@ class DecodedCode {
   uint32_t size_ = 0;
   uint64_t generation_ = 0;
   bool specialised_ = true;
+  const RuntimeLibrary* library_ = nullptr;
+  std::array<RuntimeLibrary::RealFunction, 256> realFunctions_{};
 };
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "vm/interpreter.h"
 #include "vm/value_rules.h"
@@ -21,6 +22,20 @@ using namespace values;
 
 namespace {
 constexpr uint16_t kStackLimit = MachineState::kStackLimit;
+
+// ADD ... DIV of one type by its rule; false on a floating-point error.
+template <class T>
+inline bool arithValue(uint8_t op, T a, T b, T* r) {
+  if constexpr (std::is_same_v<T, uint16_t>) {
+    *r = intArith(op, a, b);
+    return true;
+  } else if constexpr (std::is_same_v<T, uint32_t>) {
+    *r = longArith(op, a, b);
+    return true;
+  } else {
+    return floatArith(op, a, b, r);
+  }
+}
 }  // namespace
 
 // --- the loop -----------------------------------------------------------------------------
@@ -49,7 +64,9 @@ uint16_t Interpreter::run(MachineState& m, bool handlerRun, uint64_t limit, uint
     m.lastRunEnd_ = RunEnd::Abandoned;
     return 0;
   }
-  if (!m.decoded_.upToDate(img.code, m.specialise)) m.decoded_.rebuild(img.code, m.specialise);
+  if (!m.decoded_.upToDate(img.code, m.specialise, *m.runtime_)) {
+    m.decoded_.rebuild(img.code, m.specialise, *m.runtime_);
+  }
   if (!handlerRun) {
     m.errorValue = 0;
     m.traceState = 0;
@@ -289,6 +306,18 @@ L_K_LOD1_S:
   ++sp;
   m.scratchTemps_ = static_cast<uint8_t>(m.scratchTemps_ & ~(1u << pc->operand));
   STEP();
+  // Numbers into scratch words (a function's result): a word no longer
+  // holds a string temporary once a number overwrites it.
+L_K_LOD2_S:
+  std::memcpy(w + pc->operand, w + sp, 4);
+  sp = static_cast<uint16_t>(sp + 2);
+  m.scratchTemps_ = static_cast<uint8_t>(m.scratchTemps_ & ~(3u << pc->operand));
+  STEP();
+L_K_LOD4_S:
+  std::memcpy(w + pc->operand, w + sp, 8);
+  sp = static_cast<uint16_t>(sp + 4);
+  m.scratchTemps_ = static_cast<uint8_t>(m.scratchTemps_ & ~(15u << pc->operand));
+  STEP();
 L_K_LOD2:
   std::memmove(w + pc->operand, w + sp, 4);
   sp = static_cast<uint16_t>(sp + 2);
@@ -426,25 +455,53 @@ L_K_LTO_D: {
   st(w + sp, static_cast<double>(v));
   STEP();
 }
-  // Conversions from Real and Double: the shared rule, checked, in place.
-L_K_RTO_I:
-L_K_RTO_L:
-L_K_RTO_D:
-L_K_DTO_I:
-L_K_DTO_L:
-L_K_DTO_R: {
-  uint8_t from = (pc->kind == K_RTO_I || pc->kind == K_RTO_L || pc->kind == K_RTO_D) ? T_REAL
-                                                                                     : T_DOUBLE;
-  uint8_t to = pc->type();
-  int grow = typeWords(to) - typeWords(from);
-  uint16_t tmp[4];
-  if (!convertValue(from, to, w + sp, tmp)) goto fpError;
-  if (grow > 0) PUSH_CHECK(grow);
-  auto dst = static_cast<uint16_t>(sp - grow);
-  std::memmove(w + dst, tmp, 2u * static_cast<uint32_t>(typeWords(to)));
-  sp = dst;
-  STEP();
-}
+  // Conversions from Real and Double: the shared rule, checked, in place;
+  // the converted value's far end stays where the value's was.
+#define CONVERT_TOP(kind, FROM, TO)                                           \
+  L_##kind : {                                                                \
+    constexpr int grow_ = typeWords(TO) - typeWords(FROM);                    \
+    uint16_t tmp_[4];                                                         \
+    if (!convertValue(FROM, TO, w + sp, tmp_)) goto fpError;                  \
+    if (grow_ > 0) PUSH_CHECK(grow_);                                         \
+    sp = static_cast<uint16_t>(sp - grow_);                                   \
+    std::memcpy(w + sp, tmp_, 2u * typeWords(TO));                            \
+    STEP();                                                                   \
+  }
+  CONVERT_TOP(K_RTO_I, T_REAL, T_INTEGER)
+  CONVERT_TOP(K_RTO_L, T_REAL, T_LONG)
+  CONVERT_TOP(K_RTO_D, T_REAL, T_DOUBLE)
+  CONVERT_TOP(K_DTO_I, T_DOUBLE, T_INTEGER)
+  CONVERT_TOP(K_DTO_L, T_DOUBLE, T_LONG)
+  CONVERT_TOP(K_DTO_R, T_DOUBLE, T_REAL)
+#undef CONVERT_TOP
+  // The value under the top value (of the target type) converted: the top
+  // value moves so that the converted value fits under it.
+#define CONVERT_UNDER(kind, FROM, TO)                                         \
+  L_##kind : {                                                                \
+    constexpr int n_ = typeWords(TO);                                         \
+    constexpr int grow_ = n_ - typeWords(FROM);                               \
+    uint16_t value_[4], top_[4];                                              \
+    if (!convertValue(FROM, TO, at(w, sp + n_), value_)) goto fpError;        \
+    if (grow_ > 0) PUSH_CHECK(grow_);                                         \
+    std::memcpy(top_, w + sp, 2u * n_);                                       \
+    sp = static_cast<uint16_t>(sp - grow_);                                   \
+    std::memcpy(w + sp, top_, 2u * n_);                                       \
+    std::memcpy(at(w, sp + n_), value_, 2u * n_);                             \
+    STEP();                                                                   \
+  }
+  CONVERT_UNDER(K_ITO_L_U, T_INTEGER, T_LONG)
+  CONVERT_UNDER(K_ITO_R_U, T_INTEGER, T_REAL)
+  CONVERT_UNDER(K_ITO_D_U, T_INTEGER, T_DOUBLE)
+  CONVERT_UNDER(K_LTO_I_U, T_LONG, T_INTEGER)
+  CONVERT_UNDER(K_LTO_R_U, T_LONG, T_REAL)
+  CONVERT_UNDER(K_LTO_D_U, T_LONG, T_DOUBLE)
+  CONVERT_UNDER(K_RTO_I_U, T_REAL, T_INTEGER)
+  CONVERT_UNDER(K_RTO_L_U, T_REAL, T_LONG)
+  CONVERT_UNDER(K_RTO_D_U, T_REAL, T_DOUBLE)
+  CONVERT_UNDER(K_DTO_I_U, T_DOUBLE, T_INTEGER)
+  CONVERT_UNDER(K_DTO_L_U, T_DOUBLE, T_LONG)
+  CONVERT_UNDER(K_DTO_R_U, T_DOUBLE, T_REAL)
+#undef CONVERT_UNDER
 L_K_NEG_I:
   w[sp] = static_cast<uint16_t>(0u - w[sp]);
   STEP();
@@ -455,8 +512,8 @@ L_K_ARR1: {
   // One dimension, subscript in range: offset (s - 1) * element size.
   const uint16_t* desc = w + pc->operand;
   uint16_t s = w[sp];
-  if (*at(w, pc->operand + 1u) != 1 || s < 1 || s > *at(w, pc->operand + 3u)) goto L_K_ARR;
-  w[sp] = static_cast<uint16_t>((s - 1u) * *at(w, pc->operand + 2u));
+  if (w[pc->operand + 1u] != 1 || s < 1 || s > w[pc->operand + 3u]) goto L_K_ARR;
+  w[sp] = static_cast<uint16_t>((s - 1u) * w[pc->operand + 2u]);
   (void)desc;
   STEP();
 }
@@ -706,10 +763,10 @@ L_K_LOD1_A: {
   P1_FUSED_F_CMP(K_P1_GTR_D, double, 4, a_ > b_)
   P1_FUSED_F_CMP(K_P1_GEQ_D, double, 4, a_ >= b_)
   // push a, push b, compare, JZ: the comparison decides the jump.
-#define P2J_FUSED(kind, T, W, NANCHECK, REL)                                  \
+#define P2J_FUSED_AT(kind, T, W, NANCHECK, REL, ADDRESS)                      \
   L_##kind : {                                                                \
     FUSED_ROOM(2 * (W));                                                      \
-    T a_ = ld<T>(OPND(pc)), b_ = ld<T>(OPND(pc + 1));                         \
+    T a_ = ld<T>(ADDRESS(pc)), b_ = ld<T>(ADDRESS(pc + 1));                   \
     if (NANCHECK && (a_ != a_ || b_ != b_)) /* a NaN */                       \
       UNFUSED();                                                           \
     pc += 3; /* the JZ */                                                     \
@@ -720,6 +777,9 @@ L_K_LOD1_A: {
     }                                                                         \
     NEXT();                                                                   \
   }
+  // (globals: their words without the frame pointer)
+#define P2J_GLOBAL_AT(p) (w + (p)->operand)
+#define P2J_FUSED(kind, T, W, NANCHECK, REL) P2J_FUSED_AT(kind, T, W, NANCHECK, REL, OPND)
 #define P2J_ALL(suffix, T, W, NANCHECK)                          \
   P2J_FUSED(K_P2J_EQL_##suffix, T, W, NANCHECK, ==)              \
   P2J_FUSED(K_P2J_NEQ_##suffix, T, W, NANCHECK, !=)              \
@@ -731,6 +791,30 @@ L_K_LOD1_A: {
   P2J_ALL(L, int32_t, 2u, false)
   P2J_ALL(R, float, 2u, true)
   P2J_ALL(D, double, 4u, true)
+#define P2JG_FUSED(kind, T, W, REL) P2J_FUSED_AT(kind, T, W, false, REL, P2J_GLOBAL_AT)
+#define P2JG_ALL(suffix, T, W)                                   \
+  P2JG_FUSED(K_P2JG_EQL_##suffix, T, W, ==)                      \
+  P2JG_FUSED(K_P2JG_NEQ_##suffix, T, W, !=)                      \
+  P2JG_FUSED(K_P2JG_LSS_##suffix, T, W, <)                       \
+  P2JG_FUSED(K_P2JG_LEQ_##suffix, T, W, <=)                      \
+  P2JG_FUSED(K_P2JG_GTR_##suffix, T, W, >)                       \
+  P2JG_FUSED(K_P2JG_GEQ_##suffix, T, W, >=)
+  P2JG_ALL(I, int16_t, 1u)
+  P2JG_ALL(L, int32_t, 2u)
+#undef P2JG_ALL
+#undef P2JG_FUSED
+#undef P2J_FUSED_AT
+#undef P2J_GLOBAL_AT
+  // The store of a fused op, plain or local, that may go into a scratch word
+  // (a function's result): there it ends the word's string temporary.
+#define STORE_FUSED(p, V)                                                     \
+  do {                                                                        \
+    auto dst_ = static_cast<uint16_t>((p)->operand + (fp & static_cast<uint16_t>((p)->localMask))); \
+    st(w + dst_, V);                                                          \
+    if (dst_ < DataArea::kFirstVariable) [[unlikely]]                         \
+      m.scratchTemps_ = static_cast<uint8_t>(                                 \
+          m.scratchTemps_ & ~(((1u << (sizeof(V) / 2)) - 1) << dst_));        \
+  } while (0)
   // --- assignments of one operator: the pushes, the operator and the store ----------
 #define ASSIGN_FUSED(kind, T, W, LEFT, RIGHT, COMPUTE, ROOM, POP, STORE_AT)  \
   L_##kind : {                                                                \
@@ -880,6 +964,78 @@ L_K_LOD1_A: {
   ASSIGN3_FUSED(K_P3S_DIVMUL_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_MUL, m_, c_, &r_))
   ASSIGN3_FUSED(K_P3S_DIVDIV_D, double, 4, floatArith(OP_DIV, a_, b_, &m_), floatArith(OP_DIV, m_, c_, &r_))
 #undef ASSIGN3_FUSED
+  // push a, push b, a converted to b's type, operator, store
+#define LEFT_CONVERTED(kind, F, T, TT, OP)                                    \
+  L_##kind : {                                                                \
+    FUSED_ROOM(2 * typeWords(T));                                             \
+    uint16_t v_[4];                                                           \
+    if (!convertValue(F, T, OPND(pc), v_)) UNFUSED();                         \
+    TT a_ = ld<TT>(v_), b_ = ld<TT>(OPND(pc + 1)), r_;                        \
+    if (!arithValue(OP, a_, b_, &r_)) UNFUSED();                              \
+    STORE_FUSED(pc + 4, r_);                                                  \
+    pc += 4;                                                                  \
+    STEP();                                                                   \
+  }
+#define LEFT_CONVERTED_ALL(suffix, F, T, TT)                                  \
+  LEFT_CONVERTED(K_P2US_ADD_##suffix, F, T, TT, OP_ADD)                       \
+  LEFT_CONVERTED(K_P2US_SUB_##suffix, F, T, TT, OP_SUB)                       \
+  LEFT_CONVERTED(K_P2US_MUL_##suffix, F, T, TT, OP_MUL)                       \
+  LEFT_CONVERTED(K_P2US_DIV_##suffix, F, T, TT, OP_DIV)
+  LEFT_CONVERTED_ALL(IL, T_INTEGER, T_LONG, uint32_t)
+  LEFT_CONVERTED_ALL(IR, T_INTEGER, T_REAL, float)
+  LEFT_CONVERTED_ALL(ID, T_INTEGER, T_DOUBLE, double)
+  LEFT_CONVERTED_ALL(LR, T_LONG, T_REAL, float)
+  LEFT_CONVERTED_ALL(LD, T_LONG, T_DOUBLE, double)
+  LEFT_CONVERTED_ALL(RD, T_REAL, T_DOUBLE, double)
+#undef LEFT_CONVERTED_ALL
+#undef LEFT_CONVERTED
+  // push a, push Integer b, b converted to a's type, operator
+#define RIGHT_CONVERTED(kind, T, TT, OP)                                      \
+  L_##kind : {                                                                \
+    FUSED_ROOM(2 * typeWords(T));                                             \
+    TT a_ = ld<TT>(OPND(pc)), r_;                                             \
+    auto b_ = static_cast<TT>(static_cast<int16_t>(*OPND(pc + 1)));           \
+    if (!arithValue(OP, a_, b_, &r_)) UNFUSED();                              \
+    sp = static_cast<uint16_t>(sp - typeWords(T));                            \
+    st(w + sp, r_);                                                           \
+    pc += 3;                                                                  \
+    STEP();                                                                   \
+  }
+#define RIGHT_CONVERTED_ALL(suffix, T, TT)                                    \
+  RIGHT_CONVERTED(K_P2C_ADD_##suffix, T, TT, OP_ADD)                          \
+  RIGHT_CONVERTED(K_P2C_SUB_##suffix, T, TT, OP_SUB)                          \
+  RIGHT_CONVERTED(K_P2C_MUL_##suffix, T, TT, OP_MUL)                          \
+  RIGHT_CONVERTED(K_P2C_DIV_##suffix, T, TT, OP_DIV)
+  RIGHT_CONVERTED_ALL(L, T_LONG, uint32_t)
+  RIGHT_CONVERTED_ALL(R, T_REAL, float)
+  RIGHT_CONVERTED_ALL(D, T_DOUBLE, double)
+#undef RIGHT_CONVERTED_ALL
+#undef RIGHT_CONVERTED
+  // push a, convert, store; the statement end after the conversion, when
+  // it has one, as in NEXT.
+#define CONVERT_STORE(kind, FROM, TO)                                         \
+  L_##kind : {                                                                \
+    FUSED_ROOM(typeWords(TO));                                                \
+    unsigned ends_ = ((pc + 1)->code & kChainedBit) ? 0u : 1u;                \
+    if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
+    uint16_t v_[4];                                                           \
+    if (!convertValue(FROM, TO, OPND(pc), v_)) UNFUSED();                     \
+    SKIP_ENDS(ends_);                                                         \
+    if constexpr (typeWords(TO) == 2) {                                       \
+      STORE_FUSED(pc + 2, ld<uint32_t>(v_));                                  \
+    } else {                                                                  \
+      STORE_FUSED(pc + 2, ld<uint64_t>(v_));                                  \
+    }                                                                         \
+    pc += 2;                                                                  \
+    STEP();                                                                   \
+  }
+  CONVERT_STORE(K_PCS_ITO_L, T_INTEGER, T_LONG)
+  CONVERT_STORE(K_PCS_ITO_R, T_INTEGER, T_REAL)
+  CONVERT_STORE(K_PCS_ITO_D, T_INTEGER, T_DOUBLE)
+  CONVERT_STORE(K_PCS_LTO_R, T_LONG, T_REAL)
+  CONVERT_STORE(K_PCS_LTO_D, T_LONG, T_DOUBLE)
+  CONVERT_STORE(K_PCS_RTO_D, T_REAL, T_DOUBLE)
+#undef CONVERT_STORE
   // --- array elements: a read by subscript, a store of one operator ---------------------
   // The subscript in range of a one-dimensional array whose block exists;
   // otherwise the instructions one by one, which report and select element 1.
@@ -888,8 +1044,8 @@ L_K_LOD1_A: {
     FUSED_ROOM(W);                                                            \
     uint16_t s_ = *OPND(pc);                                                  \
     uint16_t d_ = (pc + 1)->operand;                                          \
-    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();    \
-    auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));        \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);        \
     uint16_t handle_ = w[(pc + 2)->operand];                                  \
     uint32_t words_ = 0;                                                      \
     uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
@@ -904,6 +1060,221 @@ L_K_LOD1_A: {
   ELEMENT_READ(K_P1_ELEM2, 2)
   ELEMENT_READ(K_P1_ELEM4, 4)
 #undef ELEMENT_READ
+  // The element of a subscript in range (s_) at the ARR op pc + (AT), its
+  // block's words in e_; otherwise the instructions one by one.
+#define ELEMENT_AT(AT, ELEMENT_OP, RECORD)                                    \
+  uint16_t d_ = (pc + (AT))->operand;                                         \
+  if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();      \
+  auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);          \
+  uint16_t handle_ = w[(pc + (ELEMENT_OP))->operand];                         \
+  uint32_t words_ = 0;                                                        \
+  uint16_t* block_ = img.arrays.block(handle_, &words_);                      \
+  if (!block_) UNFUSED();                                                     \
+  if (RECORD) m.effective = Location{handle_, offset_};                       \
+  uint16_t* e_ = block_ + (offset_ < words_ ? offset_ : 0)
+L_K_P1_ELEM1S: {  // v = A(s)
+  FUSED_ROOM(1);
+  uint16_t s_ = *OPND(pc);
+  ELEMENT_AT(1, 2, true);
+  STORE_FUSED(pc + 3, *e_);
+  pc += 3;
+  STEP();
+}
+L_K_P1_ELEM1J: {  // IF A(s) THEN
+  FUSED_ROOM(1);
+  uint16_t s_ = *OPND(pc);
+  ELEMENT_AT(1, 2, true);
+  pc += 3;  // the JZ
+  if (*e_ == 0) {
+    JUMP_TO(pc->operand);
+  } else {
+    nx = pc + 1;
+  }
+  NEXT();
+}
+  // IF A(s) rel B(t) THEN: two element reads, the comparison decides the
+  // jump. The second read's location is the one recorded.
+#define ELEMENT_COMPARE(kind, REL, EXPRESSION)                                \
+  L_##kind : {                                                                \
+    FUSED_ROOM((EXPRESSION) ? 3 : 2); /* the left element, a and b pushed */  \
+    int16_t left_, right_;                                                    \
+    {                                                                         \
+      uint16_t s_ = *OPND(pc);                                                \
+      ELEMENT_AT(1, 2, false);                                                \
+      left_ = static_cast<int16_t>(*e_);                                      \
+    }                                                                         \
+    {                                                                         \
+      uint16_t s_ = *OPND(pc + 3);                                            \
+      if (EXPRESSION) {                                                       \
+        s_ = intArith((pc + 5)->opcode(), s_, *OPND(pc + 4));                 \
+        ELEMENT_AT(6, 7, true);                                               \
+        right_ = static_cast<int16_t>(*e_);                                   \
+        pc += 9;                                                              \
+      } else {                                                                \
+        ELEMENT_AT(4, 5, true);                                               \
+        right_ = static_cast<int16_t>(*e_);                                   \
+        pc += 7;                                                              \
+      }                                                                       \
+    }                                                                         \
+    if (left_ REL right_) {                                                   \
+      nx = pc + 1;                                                            \
+    } else {                                                                  \
+      JUMP_TO(pc->operand);                                                   \
+    }                                                                         \
+    NEXT();                                                                   \
+  }
+  ELEMENT_COMPARE(K_ECJ_EQL, ==, false)
+  ELEMENT_COMPARE(K_ECJ_NEQ, !=, false)
+  ELEMENT_COMPARE(K_ECJ_LSS, <, false)
+  ELEMENT_COMPARE(K_ECJ_LEQ, <=, false)
+  ELEMENT_COMPARE(K_ECJ_GTR, >, false)
+  ELEMENT_COMPARE(K_ECJ_GEQ, >=, false)
+  ELEMENT_COMPARE(K_ECXJ_EQL, ==, true)
+  ELEMENT_COMPARE(K_ECXJ_NEQ, !=, true)
+  ELEMENT_COMPARE(K_ECXJ_LSS, <, true)
+  ELEMENT_COMPARE(K_ECXJ_LEQ, <=, true)
+  ELEMENT_COMPARE(K_ECXJ_GTR, >, true)
+  ELEMENT_COMPARE(K_ECXJ_GEQ, >=, true)
+#undef ELEMENT_COMPARE
+#define SUBSCRIPT_ELEMENT(kind, W, OP)                                        \
+  L_##kind : {                                                                \
+    FUSED_ROOM((W) > 2 ? (W) : 2);                                            \
+    uint16_t s_ = intArith(OP, *OPND(pc), *OPND(pc + 1));                     \
+    ELEMENT_AT(3, 4, true);                                                   \
+    sp = static_cast<uint16_t>(sp - (W));                                     \
+    std::memcpy(w + sp, e_, 2 * (W));                                         \
+    pc += 4;                                                                  \
+    STEP();                                                                   \
+  }
+  SUBSCRIPT_ELEMENT(K_P2_ELEM1_ADD, 1, OP_ADD)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM1_SUB, 1, OP_SUB)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM2_ADD, 2, OP_ADD)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM2_SUB, 2, OP_SUB)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM4_ADD, 4, OP_ADD)
+  SUBSCRIPT_ELEMENT(K_P2_ELEM4_SUB, 4, OP_SUB)
+#undef SUBSCRIPT_ELEMENT
+#undef ELEMENT_AT
+  // A subscript a + b (a - b) of a one-dimensional array, in range: the
+  // offset; otherwise ARR itself reports, from its own instruction.
+#define SUBSCRIPT_OFFSET(kind, OP)                                            \
+  L_##kind : {                                                                \
+    FUSED_ROOM(2);                                                            \
+    uint16_t s_ = intArith(OP, *OPND(pc), *OPND(pc + 1));                     \
+    uint16_t d_ = (pc + 3)->operand;                                          \
+    --sp;                                                                     \
+    w[sp] = s_;                                                               \
+    pc += 3;                                                                  \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) goto L_K_ARR; \
+    w[sp] = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);               \
+    STEP();                                                                   \
+  }
+  SUBSCRIPT_OFFSET(K_P2_ARR1_ADD, OP_ADD)
+  SUBSCRIPT_OFFSET(K_P2_ARR1_SUB, OP_SUB)
+#undef SUBSCRIPT_OFFSET
+  // A(s) = b: one bounds check, one block look-up; the statement end after
+  // the subscript's ARR, when it has one, as in NEXT.
+#define ELEMENT_ASSIGN_PUSHED(kind, W, NEGATE)                                \
+  L_##kind : {                                                                \
+    FUSED_ROOM(1 + (W));                                                      \
+    unsigned ends_ = ((pc + 1)->code & kChainedBit) ? 0u : 1u;                \
+    if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
+    uint16_t s_ = *OPND(pc);                                                  \
+    uint16_t d_ = (pc + 1)->operand;                                          \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);        \
+    const DecodedOp* store_ = pc + 3 + (NEGATE);                              \
+    uint16_t handle_ = w[store_->operand];                                    \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    m.effective = Location{handle_, offset_};                                 \
+    uint16_t* e_ = block_ + (offset_ < words_ ? offset_ : 0);                 \
+    if (NEGATE) {                                                             \
+      *e_ = static_cast<uint16_t>(0u - *OPND(pc + 2));                        \
+    } else {                                                                  \
+      std::memcpy(e_, OPND(pc + 2), 2 * (W));                                 \
+    }                                                                         \
+    SKIP_ENDS(ends_);                                                         \
+    pc = store_;                                                              \
+    STEP();                                                                   \
+  }
+  // A(s) = B(a + b): both bounds checked, then the element copied
+L_K_AEX1: {
+  FUSED_ROOM(3);
+  unsigned ends_ = ((pc + 1)->code & kChainedBit) ? 0u : 1u;
+  if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();
+  uint16_t t_ = *OPND(pc), s_ = intArith((pc + 4)->opcode(), *OPND(pc + 2), *OPND(pc + 3));
+  uint16_t dt_ = (pc + 1)->operand, ds_ = (pc + 5)->operand;
+  if (w[dt_ + 1u] != 1 || t_ < 1 || t_ > w[dt_ + 3u]) UNFUSED();
+  if (w[ds_ + 1u] != 1 || s_ < 1 || s_ > w[ds_ + 3u]) UNFUSED();
+  auto to_ = static_cast<uint16_t>((t_ - 1u) * w[dt_ + 2u]);
+  auto so_ = static_cast<uint16_t>((s_ - 1u) * w[ds_ + 2u]);
+  uint32_t sw_ = 0, tw_ = 0;
+  uint16_t th_ = w[(pc + 7)->operand];
+  const uint16_t* sb_ = img.arrays.block(w[(pc + 6)->operand], &sw_);
+  uint16_t* tb_ = img.arrays.block(th_, &tw_);
+  if (!sb_ || !tb_) UNFUSED();
+  m.effective = Location{th_, to_};
+  tb_[to_ < tw_ ? to_ : 0] = sb_[so_ < sw_ ? so_ : 0];
+  SKIP_ENDS(ends_);
+  pc += 7;
+  STEP();
+}
+  // A(a + b) = v (A(a - b) = v), as A(s) = b
+#define SUBSCRIPTED_ASSIGN(kind, W)                                           \
+  L_##kind : {                                                                \
+    FUSED_ROOM(1 + (W));                                                      \
+    unsigned ends_ = ((pc + 3)->code & kChainedBit) ? 0u : 1u;                \
+    if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
+    uint16_t s_ = intArith((pc + 2)->opcode(), *OPND(pc), *OPND(pc + 1));     \
+    uint16_t d_ = (pc + 3)->operand;                                          \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();              \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);             \
+    uint16_t handle_ = w[(pc + 5)->operand];                                  \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    m.effective = Location{handle_, offset_};                                 \
+    std::memcpy(block_ + (offset_ < words_ ? offset_ : 0), OPND(pc + 4), 2 * (W)); \
+    SKIP_ENDS(ends_);                                                         \
+    pc += 5;                                                                  \
+    STEP();                                                                   \
+  }
+  SUBSCRIPTED_ASSIGN(K_ASX1, 1)
+  SUBSCRIPTED_ASSIGN(K_ASX2, 2)
+  SUBSCRIPTED_ASSIGN(K_ASX4, 4)
+#undef SUBSCRIPTED_ASSIGN
+  ELEMENT_ASSIGN_PUSHED(K_AS1, 1, 0)
+  ELEMENT_ASSIGN_PUSHED(K_AS2, 2, 0)
+  ELEMENT_ASSIGN_PUSHED(K_AS4, 4, 0)
+  ELEMENT_ASSIGN_PUSHED(K_ASN1, 1, 1)
+#undef ELEMENT_ASSIGN_PUSHED
+  // push b, store into the element whose offset is on the stack
+#define ELEMENT_STORE_PUSHED(kind, W, NEGATE)                                 \
+  L_##kind : {                                                                \
+    FUSED_ROOM(W);                                                            \
+    const DecodedOp* store_ = pc + 1 + (NEGATE);                              \
+    uint16_t handle_ = w[store_->operand];                                    \
+    uint32_t words_ = 0;                                                      \
+    uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
+    if (!block_) UNFUSED();                                                   \
+    uint16_t offset_ = w[sp];                                                 \
+    m.effective = Location{handle_, offset_};                                 \
+    uint16_t* e_ = block_ + (offset_ < words_ ? offset_ : 0);                 \
+    if (NEGATE) {                                                             \
+      *e_ = static_cast<uint16_t>(0u - *OPND(pc));                            \
+    } else {                                                                  \
+      std::memcpy(e_, OPND(pc), 2 * (W));                                     \
+    }                                                                         \
+    ++sp;                                                                     \
+    pc = store_;                                                              \
+    STEP();                                                                   \
+  }
+  ELEMENT_STORE_PUSHED(K_P1_ESTORE1, 1, 0)
+  ELEMENT_STORE_PUSHED(K_P1_ESTORE2, 2, 0)
+  ELEMENT_STORE_PUSHED(K_P1_ESTORE4, 4, 0)
+  ELEMENT_STORE_PUSHED(K_P1N_ESTORE1, 1, 1)
+#undef ELEMENT_STORE_PUSHED
 #define ELEMENT_ASSIGN(kind, T, W, COMPUTE)                                   \
   L_##kind : {                                                                \
     FUSED_ROOM(W);                                                            \
@@ -948,8 +1319,8 @@ L_K_LOD1_A: {
     if (ends_ && ENDS_WOULD_CHECK(1)) UNFUSED();                              \
     uint16_t s_ = *OPND(pc);                                                  \
     uint16_t d_ = (pc + 1)->operand;                                          \
-    if (*at(w, d_ + 1u) != 1 || s_ < 1 || s_ > *at(w, d_ + 3u)) UNFUSED();    \
-    auto offset_ = static_cast<uint16_t>((s_ - 1u) * *at(w, d_ + 2u));        \
+    if (w[d_ + 1u] != 1 || s_ < 1 || s_ > w[d_ + 3u]) UNFUSED();    \
+    auto offset_ = static_cast<uint16_t>((s_ - 1u) * w[d_ + 2u]);        \
     uint16_t handle_ = w[(pc + 4)->operand];                                  \
     uint32_t words_ = 0;                                                      \
     uint16_t* block_ = img.arrays.block(handle_, &words_);                    \
@@ -1060,17 +1431,17 @@ L_K_P1_CAT:
   // and the stack has room; a floating-point error found on the way hands
   // the rest to the instructions one by one, from a point where nothing of
   // the op has happened yet or from the LOD's statement end.
-#define NEXT_FUSED(kind, T, W, STEP, FLOAT, EXIT)                             \
+#define NEXT_FUSED_AT(kind, T, W, STEP, FLOAT, EXIT, ADDRESS)                 \
   L_##kind : {                                                                \
     if (ENDS_WOULD_CHECK(7) || sp < kStackLimit + 2 * (W))                    \
       goto L_K_STO;                                                           \
-    uint16_t* v_ = OPND(pc);                                                  \
-    T a_ = ld<T>(v_), s_ = ld<T>(OPND(pc + 1)), n_;                           \
+    uint16_t* v_ = ADDRESS(pc);                                               \
+    T a_ = ld<T>(v_), s_ = ld<T>(ADDRESS(pc + 1)), n_;                        \
     if (!(STEP)) goto L_K_STO;                                                \
     st(v_, n_);                                                               \
     SKIP_ENDS(4);                                                             \
     pc += 4; /* the second push of v */                                       \
-    T lim_ = ld<T>(OPND(pc + 1)); /* read after the store, as the code does */ \
+    T lim_ = ld<T>(ADDRESS(pc + 1)); /* read after the store, as the code does */ \
     if (FLOAT && lim_ != lim_) goto L_K_STO; /* a NaN */                      \
     SKIP_ENDS(3);                                                             \
     pc += 3; /* the JZ */                                                     \
@@ -1081,6 +1452,11 @@ L_K_P1_CAT:
     }                                                                         \
     NEXT_UNCHAINED();                                                         \
   }
+  // A loop variable, step and limit that are all globals: their words
+  // without the frame pointer.
+#define GLOBAL_AT(p) (w + (p)->operand)
+#define NEXT_FUSED(kind, T, W, STEP, FLOAT, EXIT) NEXT_FUSED_AT(kind, T, W, STEP, FLOAT, EXIT, OPND)
+#define NEXT_FUSED_G(kind, T, W, STEP, FLOAT, EXIT) NEXT_FUSED_AT(kind, T, W, STEP, FLOAT, EXIT, GLOBAL_AT)
   NEXT_FUSED(K_NEXT_I_UP, uint16_t, 1u, (n_ = intArith(OP_ADD, a_, s_), true), false,
              static_cast<int16_t>(n_) > static_cast<int16_t>(lim_))
   NEXT_FUSED(K_NEXT_I_DOWN, uint16_t, 1u, (n_ = intArith(OP_SUB, a_, s_), true), false,
@@ -1093,6 +1469,17 @@ L_K_P1_CAT:
   NEXT_FUSED(K_NEXT_R_DOWN, float, 2u, floatArith(OP_SUB, a_, s_, &n_), true, n_ < lim_)
   NEXT_FUSED(K_NEXT_D_UP, double, 4u, floatArith(OP_ADD, a_, s_, &n_), true, n_ > lim_)
   NEXT_FUSED(K_NEXT_D_DOWN, double, 4u, floatArith(OP_SUB, a_, s_, &n_), true, n_ < lim_)
+  NEXT_FUSED_G(K_NEXT_I_UP_G, uint16_t, 1u, (n_ = intArith(OP_ADD, a_, s_), true), false,
+             static_cast<int16_t>(n_) > static_cast<int16_t>(lim_))
+  NEXT_FUSED_G(K_NEXT_I_DOWN_G, uint16_t, 1u, (n_ = intArith(OP_SUB, a_, s_), true), false,
+             static_cast<int16_t>(n_) < static_cast<int16_t>(lim_))
+  NEXT_FUSED_G(K_NEXT_L_UP_G, uint32_t, 2u, (n_ = longArith(OP_ADD, a_, s_), true), false,
+             static_cast<int32_t>(n_) > static_cast<int32_t>(lim_))
+  NEXT_FUSED_G(K_NEXT_L_DOWN_G, uint32_t, 2u, (n_ = longArith(OP_SUB, a_, s_), true), false,
+             static_cast<int32_t>(n_) < static_cast<int32_t>(lim_))
+#undef NEXT_FUSED_G
+#undef NEXT_FUSED_AT
+#undef GLOBAL_AT
 #undef NEXT_FUSED
 L_K_P1_ARR1: {
   // A subscript pushed for a 1-dimensional array, in range: the offset.
@@ -1102,15 +1489,14 @@ L_K_P1_ARR1: {
   --sp;
   w[sp] = s;
   ++pc;
-  if (*at(w, desc + 1u) != 1 || s < 1 || s > *at(w, desc + 3u)) goto L_K_ARR;
-  w[sp] = static_cast<uint16_t>((s - 1u) * *at(w, desc + 2u));
+  if (w[desc + 1u] != 1 || s < 1 || s > w[desc + 3u]) goto L_K_ARR;
+  w[sp] = static_cast<uint16_t>((s - 1u) * w[desc + 2u]);
   STEP();
 }
 #undef UNFUSED
 #undef FUSED_ROOM
 #undef P2J_FUSED
 #undef P2J_ALL
-#undef OPND
 #undef P2_FUSED_I
 #undef P1_FUSED_I
 #undef P2_FUSED_L_ARITH
@@ -1128,6 +1514,73 @@ L_K_NOP:
 L_K_JMP:
   JUMP_TO(pc->operand);
   NEXT();
+  // JMP and the comparison it lands on: the JMP's statement end at once
+  // (only when it would not run the message check, nothing waits and the
+  // comparison's pushes have room), then the comparison decides its JZ.
+#define JUMP_COMPARE_AT(kind, T, REL, ADDRESS)                                \
+  L_##kind : {                                                                \
+    const DecodedOp* t_ = TARGET(pc->operand);                                \
+    if (queuedNow || ENDS_WOULD_CHECK(1) || sp < kStackLimit + 2 * sizeof(T) / 2) \
+      goto L_K_JMP;                                                           \
+    T a_ = ld<T>(ADDRESS(t_)), b_ = ld<T>(ADDRESS(t_ + 1));                   \
+    SKIP_ENDS(1);                                                             \
+    pc = t_ + 3; /* the JZ */                                                 \
+    if (a_ REL b_) {                                                          \
+      nx = pc + 1;                                                            \
+    } else {                                                                  \
+      JUMP_TO(pc->operand);                                                   \
+    }                                                                         \
+    NEXT();                                                                   \
+  }
+#define JUMP_GLOBAL_AT(p) (w + (p)->operand)
+#define JUMP_COMPARE(kind, T, REL) JUMP_COMPARE_AT(kind, T, REL, OPND)
+  JUMP_COMPARE(K_JMPJ_EQL_I, int16_t, ==)
+  JUMP_COMPARE(K_JMPJ_NEQ_I, int16_t, !=)
+  JUMP_COMPARE(K_JMPJ_LSS_I, int16_t, <)
+  JUMP_COMPARE(K_JMPJ_LEQ_I, int16_t, <=)
+  JUMP_COMPARE(K_JMPJ_GTR_I, int16_t, >)
+  JUMP_COMPARE(K_JMPJ_GEQ_I, int16_t, >=)
+  JUMP_COMPARE(K_JMPJ_EQL_L, int32_t, ==)
+  JUMP_COMPARE(K_JMPJ_NEQ_L, int32_t, !=)
+  JUMP_COMPARE(K_JMPJ_LSS_L, int32_t, <)
+  JUMP_COMPARE(K_JMPJ_LEQ_L, int32_t, <=)
+  JUMP_COMPARE(K_JMPJ_GTR_L, int32_t, >)
+  JUMP_COMPARE(K_JMPJ_GEQ_L, int32_t, >=)
+  JUMP_COMPARE_AT(K_JMPJG_EQL_I, int16_t, ==, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_NEQ_I, int16_t, !=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_LSS_I, int16_t, <, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_LEQ_I, int16_t, <=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_GTR_I, int16_t, >, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_GEQ_I, int16_t, >=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_EQL_L, int32_t, ==, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_NEQ_L, int32_t, !=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_LSS_L, int32_t, <, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_LEQ_L, int32_t, <=, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_GTR_L, int32_t, >, JUMP_GLOBAL_AT)
+  JUMP_COMPARE_AT(K_JMPJG_GEQ_L, int32_t, >=, JUMP_GLOBAL_AT)
+#undef JUMP_COMPARE_AT
+#undef JUMP_GLOBAL_AT
+#undef JUMP_COMPARE
+  // an Integer comparison and its JZ: the comparison decides the jump
+#define COMPARE_JUMP(kind, REL)                                               \
+  L_##kind : {                                                                \
+    auto a_ = static_cast<int16_t>(*at(w, sp + 1u)), b_ = static_cast<int16_t>(w[sp]); \
+    sp = static_cast<uint16_t>(sp + 2);                                       \
+    ++pc;                                                                     \
+    if (a_ REL b_) {                                                          \
+      nx = pc + 1;                                                            \
+    } else {                                                                  \
+      JUMP_TO(pc->operand);                                                   \
+    }                                                                         \
+    NEXT();                                                                   \
+  }
+  COMPARE_JUMP(K_CJ_EQL_I, ==)
+  COMPARE_JUMP(K_CJ_NEQ_I, !=)
+  COMPARE_JUMP(K_CJ_LSS_I, <)
+  COMPARE_JUMP(K_CJ_LEQ_I, <=)
+  COMPARE_JUMP(K_CJ_GTR_I, >)
+  COMPARE_JUMP(K_CJ_GEQ_I, >=)
+#undef COMPARE_JUMP
 L_K_JZ: {
   uint16_t v = w[sp];
   ++sp;
@@ -1138,8 +1591,16 @@ L_K_JZ: {
   }
   NEXT();
 }
+  // push the return number, CALL
+L_K_P1_CALL:
+  if (sp < kStackLimit + 2) goto L_K_STO;
+  --sp;
+  w[sp] = w[pc->operand];
+  ++pc;
+  goto call;
 L_K_CALL:
   PUSH_CHECK(1);
+call:
   --sp;
   w[sp] = fp;
   fp = sp;
@@ -1239,11 +1700,33 @@ L_K_LINE:
     SYNC_IN();
   }
   NEXT();
+  // A plain Real function of one Real, its result pushed (and widened to a
+  // Double): computed here when the result is an ordinary Real, else by the
+  // library as any function.
+L_K_FUN_REAL_PUSH2:
+L_K_FUN_REAL_PUSH2_RTO_D: {
+  // (a result by value: a pointer to a local here would cost every op a
+  // register)
+  float r = m.decoded_.realFunction(pc->operand)(ld<float>(w + sp));
+  if (r != r) goto L_K_FUN;
+  m.scratchTemps_ = 0;  // as after any function
+  st(w, r);             // the result's words 0 and 1
+  st(w + sp, r);        // the argument popped, the result pushed
+  ++pc;
+  if (pc[-1].kind == K_FUN_REAL_PUSH2_RTO_D && sp >= kStackLimit + 2) {
+    sp = static_cast<uint16_t>(sp - 2);
+    st(w + sp, static_cast<double>(r));
+    ++pc;
+  }
+  nx = pc + 1;
+  NEXT();
+}
 L_K_PRO:
 L_K_FUN:
 L_K_FUN_PUSH1:
 L_K_FUN_PUSH2:
-L_K_FUN_PUSH4: {
+L_K_FUN_PUSH4:
+L_K_FUN_PUSH2_RTO_D: {
   nx = pc + 1;
   SYNC_OUT();
   m.scratchTemps_ = 0;  // the library writes scratch words as it likes
@@ -1257,9 +1740,11 @@ L_K_FUN_PUSH4: {
   SYNC_IN();
   if (m.ip != before) {  // the procedure consumed instructions after it
     JUMP_TO_OP(ops + std::min(m.ip + 1, size));
-  } else if (pc->kind >= K_FUN_PUSH1 && pc->kind <= K_FUN_PUSH4) {
+  } else if (pc->kind >= K_FUN_PUSH1 && pc->kind <= K_FUN_REAL_PUSH2_RTO_D) {
     // the push of the function's result, from word 0, at once
-    uint16_t kind = pc->kind;
+    uint16_t kind = pc->kind == K_FUN_REAL_PUSH2        ? uint16_t{K_FUN_PUSH2}
+                    : pc->kind == K_FUN_REAL_PUSH2_RTO_D ? uint16_t{K_FUN_PUSH2_RTO_D}
+                                                         : pc->kind;
     ++pc;
     nx = pc + 1;
     if (kind == K_FUN_PUSH1) {
@@ -1270,10 +1755,22 @@ L_K_FUN_PUSH4: {
       PUSH_CHECK(2);
       sp = static_cast<uint16_t>(sp - 2);
       std::memcpy(w + sp, w, 4);
-    } else {
+    } else if (kind == K_FUN_PUSH4) {
       PUSH_CHECK(4);
       sp = static_cast<uint16_t>(sp - 4);
       std::memcpy(w + sp, w, 8);
+    } else {
+      PUSH_CHECK(2);
+      sp = static_cast<uint16_t>(sp - 2);
+      std::memcpy(w + sp, w, 4);
+      // RTO_D at once when it cannot fail; else it runs as itself
+      float f = ld<float>(w + sp);
+      if (std::isfinite(f) && sp >= kStackLimit + 2) {
+        sp = static_cast<uint16_t>(sp - 2);
+        st(w + sp, static_cast<double>(f));
+        ++pc;
+        nx = pc + 1;
+      }
     }
   }
   if (result != 0) {
@@ -1416,6 +1913,7 @@ finish:
 #undef HOLD_IF_SCRATCH
 #undef ENDS_WOULD_CHECK
 #undef SKIP_ENDS
+#undef OPND
 #undef INT_ARITH
 #undef LONG_ARITH
 #undef FLOAT_ARITH

@@ -32,6 +32,12 @@ class RuntimeLibrary {
   // FUN: function number in the operand. Pops its arguments and leaves its
   // result in data words 0 and up (the instruction after it pushes them).
   virtual void callFunction(MachineState& m, PcodeInstruction ins);
+  // A function that computes a Real from one Real argument and does nothing
+  // else, the same for the library's lifetime: the interpreter may compute
+  // it without callFunction. It returns a NaN when the result is not an
+  // ordinary Real; callFunction then runs and deals with it (an error).
+  using RealFunction = float (*)(float argument);
+  virtual RealFunction realFunction(uint16_t /*number*/) { return nullptr; }
   // A run started by the user is about to start (the file table goes back to
   // its initial state here).
   virtual void runStarting(MachineState& m);

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,24 @@ struct FuzzRuntime : compiler::testing::ProcedureRecorder {
     return code;
   }
 
+  // SIN and SQR as plain Real functions, false for a result that is not an
+  // ordinary Real (a NaN or an infinity, a negative square root).
+  static bool sinOrSqr(uint16_t f, float x, float* r) {
+    if (f == 23 && x < 0) return false;
+    *r = f == 21 ? std::sin(x) : std::sqrt(x);
+    return std::isfinite(*r);
+  }
+  template <uint16_t kNumber>
+  static float plainReal(float x) {
+    float r = 0;
+    return sinOrSqr(kNumber, x, &r) ? r : std::numeric_limits<float>::quiet_NaN();
+  }
+  RealFunction realFunction(uint16_t number) override {
+    if (number == 21) return plainReal<21>;
+    if (number == 23) return plainReal<23>;
+    return nullptr;
+  }
+
   void callFunction(MachineState& m, PcodeInstruction ins) override {
     uint16_t* w = m.image.data.words();
     uint16_t f = ins.operand();
@@ -87,10 +106,6 @@ struct FuzzRuntime : compiler::testing::ProcedureRecorder {
     auto result = [&](const std::string& s) {
       w[0] = m.newTemp(s);
       line += " -> \"" + s + "\"";
-    };
-    auto realResult = [&](float v) {
-      std::memcpy(w, &v, sizeof v);
-      line += " -> " + std::to_string(v);
     };
     switch (f) {
       case 3: case 4: {  // LEFT$, RIGHT$
@@ -148,14 +163,16 @@ struct FuzzRuntime : compiler::testing::ProcedureRecorder {
         break;
       }
       case 21: case 23: {  // SIN, SQR; the square root of a negative number is a math error
-        float x = m.popReal();
-        line += " " + std::to_string(x);
-        if (f == 23 && x < 0) {
-          m.mathError();
-          break;
+        float x = m.popReal(), r = 0;
+        if (!sinOrSqr(f, x, &r)) {
+          if (f == 23 && x < 0) {
+            m.mathError();
+            break;
+          }
+          r = f == 21 ? std::sin(x) : std::sqrt(x);
         }
-        realResult(f == 21 ? std::sin(x) : std::sqrt(x));
-        break;
+        std::memcpy(w, &r, sizeof r);
+        return;  // plain Real functions: the interpreter may compute them itself, unlogged
       }
       default: line += " unknown"; break;
     }

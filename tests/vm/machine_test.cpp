@@ -1006,6 +1006,116 @@ TEST_P(MachineTest, RunawayRecursionStopsBeforeTheConstants) {
   EXPECT_GE(m->sp, MachineState::kStackLimit);
 }
 
+// A fused instruction sequence needs the stack room its instructions take
+// at their deepest, no less: one word fewer and the push that does not fit
+// stops the run, as it does one instruction at a time.
+TEST_P(MachineTest, FusedSequencesNeedTheRoomTheirInstructionsTake) {
+  struct Shape {
+    const char* name;
+    int room;
+    std::function<void()> emit;
+  };
+  auto ints = [&] { return a.array({4}, 1); };
+  auto subscriptPlus = [&](uint16_t desc, int16_t x, int16_t y) {  // push A(x + y)
+    a.sto(T_INTEGER, a.integer(x));
+    a.sto(T_INTEGER, a.integer(y));
+    a.op(OP_ADD, T_INTEGER);
+    a.emit(OP_ARR, 1, 0, desc);
+  };
+  const Shape shapes[] = {
+      {"IF A(s) > A(a + b)", 3, [&] {
+         uint16_t v = ints();
+         a.sto(T_INTEGER, a.integer(1));
+         a.emit(OP_ARR, 1, 0, v);
+         a.sto(T_INTEGER, v, R_ARRAY);
+         subscriptPlus(v, 1, 1);
+         a.sto(T_INTEGER, v, R_ARRAY);
+         a.op(OP_GTR, T_INTEGER);
+         a.jz(a.here() + 1);
+       }},
+      {"A(s) = A(a + b)", 3, [&] {
+         uint16_t v = ints();
+         a.sto(T_INTEGER, a.integer(1));
+         a.emit(OP_ARR, 1, 0, v, true);
+         subscriptPlus(v, 1, 2);
+         a.sto(T_INTEGER, v, R_ARRAY);
+         a.lod(T_INTEGER, v, R_ARRAY);
+       }},
+      {"A(a + b) = v", 2, [&] {
+         uint16_t v = ints();
+         a.sto(T_INTEGER, a.integer(1));
+         a.sto(T_INTEGER, a.integer(2));
+         a.op(OP_ADD, T_INTEGER);
+         a.emit(OP_ARR, 1, 0, v, true);
+         a.sto(T_INTEGER, a.integer(7));
+         a.lod(T_INTEGER, v, R_ARRAY);
+       }},
+      {"D#(s) = d", 5, [&] {
+         uint16_t d = a.array({3}, 4);
+         a.sto(T_INTEGER, a.integer(2));
+         a.emit(OP_ARR, 1, 0, d, true);
+         a.sto(T_DOUBLE, a.doubleValue(2.5));
+         a.lod(T_DOUBLE, d, R_ARRAY);
+       }},
+      {"push D#(a + b)", 4, [&] {
+         uint16_t d = a.array({3}, 4);
+         subscriptPlus(d, 1, 1);
+         a.sto(T_DOUBLE, d, R_ARRAY);
+         a.lod(T_DOUBLE, a.var(4));
+       }},
+      {"X = L& * r", 4, [&] {
+         a.sto(T_LONG, a.longValue(3));
+         a.sto(T_REAL, a.real(0.5f));
+         a.emit(OP_LTO, T_REAL, R_INDIRECT, 0);
+         a.op(OP_MUL, T_REAL);
+         a.lod(T_REAL, a.var(2));
+       }},
+      {"d# + i% then more", 8, [&] {
+         a.sto(T_DOUBLE, a.doubleValue(1.5));
+         a.sto(T_INTEGER, a.integer(2));
+         a.op(OP_ITO, T_DOUBLE);
+         a.op(OP_ADD, T_DOUBLE);
+         a.sto(T_DOUBLE, a.doubleValue(1));
+         a.op(OP_ADD, T_DOUBLE);
+         a.lod(T_DOUBLE, a.var(4));
+       }},
+      {"d# = i%", 4, [&] {
+         a.sto(T_INTEGER, a.integer(9));
+         a.op(OP_ITO, T_DOUBLE);
+         a.lod(T_DOUBLE, a.var(4));
+       }},
+      {"WEND back to l& <= m&", 4, [&] {
+         uint16_t jump = a.jmp(0);
+         a.patch(jump, a.here());
+         a.sto(T_LONG, a.longValue(1));
+         a.sto(T_LONG, a.longValue(2));
+         a.op(OP_LEQ, T_LONG);
+         a.jz(a.here() + 1);
+       }},
+      {"CALL", 2, [&] {
+         uint16_t over = a.jmp(0);
+         uint16_t sub = a.sp(0);
+         a.ret(0);
+         a.patch(over, a.here());
+         a.call(sub);
+       }},
+  };
+  for (const Shape& shape : shapes) {
+    for (int left : {shape.room - 1, shape.room}) {
+      SCOPED_TRACE(std::string(shape.name) + ", room " + std::to_string(left));
+      a.img.resetForCompile();
+      boxes.shown.clear();
+      a.sp(static_cast<int16_t>(-(MachineState::kStackTop - MachineState::kStackLimit - left)));
+      shape.emit();
+      a.stop();
+      run();
+      bool overflow = !boxes.shown.empty() && boxes.shown[0].find("Stack overflow") != std::string::npos;
+      EXPECT_EQ(overflow, left < shape.room);
+      EXPECT_EQ(boxes.shown.size(), overflow ? 1u : 0u);
+    }
+  }
+}
+
 // Wild operands, descriptors, handles, lengths and return numbers stay
 // inside the machine's memory (the sanitizer build checks that).
 TEST_P(MachineTest, WildValuesStayInsideTheMachine) {

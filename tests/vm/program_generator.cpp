@@ -89,6 +89,11 @@ class Generator {
   std::string subscript(int bound) {
     // mostly in range; sometimes any integer (out of range selects element 1)
     if (chance(4)) return numeric(kInt, 1);
+    if (chance(4)) {  // a variable and a neighbour: J% + 1, I% - 1, I% + J%
+      static const char* const kOps[] = {" + ", " - "};
+      std::string right = chance(3) ? scalar(kInt) : num(pick(3));
+      return cat({numeric(kInt, 0), kOps[pick(2)], right});
+    }
     return num(1 + pick(bound));
   }
   std::string element(Num t) {
@@ -410,7 +415,8 @@ class Generator {
   }
 
   void ifBlock() {
-    line("IF " + condition(1) + " THEN");
+    // a comparison, or an Integer tested alone (IF F%(I%) THEN)
+    line("IF " + (chance(5) ? (chance(2) ? element(kInt) : scalar(kInt)) : condition(1)) + " THEN");
     ++ifDepth_;
     ++indent_;
     block(3);
