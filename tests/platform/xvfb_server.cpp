@@ -6,13 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
+
+#include "tests/platform/qt_start.h"
 
 namespace corvane::win::testing {
 namespace {
 
 pid_t xvfbPid = 0;
+bool running = false;
+std::string whyNot;
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -76,6 +82,28 @@ void stopXvfb() {
   kill(xvfbPid, SIGTERM);
   waitpid(xvfbPid, nullptr, 0);
   xvfbPid = 0;
+}
+
+bool xvfbRunning() { return running; }
+const std::string& whyNoXvfb() { return whyNot; }
+
+int runTestsUnderXvfb(int argc, char** argv, const std::string& screen) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  const int display = startXvfb(&whyNot, screen);
+  running = display >= 0;
+  if (!running) {
+    std::fprintf(stderr, "skipping: %s\n", whyNot.c_str());
+    return RUN_ALL_TESTS();
+  }
+  int rc = 1;
+  {
+    QtTestStart qt(QtDisplay::X11, ":" + std::to_string(display));
+    if (qt.start(argc, argv)) rc = RUN_ALL_TESTS();
+  }
+  stopXvfb();
+  running = false;
+  return rc;
 }
 
 }  // namespace corvane::win::testing

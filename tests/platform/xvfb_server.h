@@ -14,4 +14,12 @@ int startXvfb(std::string* why, const std::string& screen = "800x600x24");
 // Stops the server started last (nothing when none runs).
 void stopXvfb();
 
+// The main of a test program that needs a real X display: starts a server
+// with the given screen and Qt on it, runs the tests and stops the server.
+// Without a server the tests still run, and each skips itself:
+//   if (!xvfbRunning()) GTEST_SKIP() << whyNoXvfb();
+int runTestsUnderXvfb(int argc, char** argv, const std::string& screen = "800x600x24");
+bool xvfbRunning();
+const std::string& whyNoXvfb();
+
 }  // namespace corvane::win::testing

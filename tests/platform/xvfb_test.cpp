@@ -38,8 +38,6 @@
 namespace corvane::win::testing {
 namespace {
 
-bool xvfbRunning = false;
-std::string whyNoX;
 
 struct Seen {
   uint16_t message;
@@ -113,7 +111,7 @@ bool xdotool(const QStringList& args) {
 }
 
 TEST(XvfbTest, RealWindowGetsMouseKeysCharactersAndRepaints) {
-  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  if (!xvfbRunning()) GTEST_SKIP() << whyNoXvfb();
   ASSERT_EQ(platformName(), "xcb");
   WndClass c;
   c.className = "XTest";
@@ -283,7 +281,7 @@ QImage offscreenPicture() {
 }
 
 TEST(XvfbTest, ADialogAndAMenuAreDrivenFromTheKeyboardAndTheMouse) {
-  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  if (!xvfbRunning()) GTEST_SKIP() << whyNoXvfb();
   WndClass c;
   c.className = "XOwner";
   c.wndProc = ownerProc;
@@ -402,20 +400,5 @@ int main(int argc, char** argv) {
       return corvane::win::testing::drawOffscreenPicture(argc, argv, arg.substr(20));
     }
   }
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  using namespace corvane::win::testing;
-  const int display = startXvfb(&whyNoX);
-  xvfbRunning = display >= 0;
-  if (display < 0) {
-    std::fprintf(stderr, "skipping: %s\n", whyNoX.c_str());
-    return RUN_ALL_TESTS();
-  }
-  int rc = 1;
-  {
-    QtTestStart qt(QtDisplay::X11, ":" + std::to_string(display));
-    if (qt.start(argc, argv)) rc = RUN_ALL_TESTS();
-  }
-  stopXvfb();
-  return rc;
+  return corvane::win::testing::runTestsUnderXvfb(argc, argv);
 }

@@ -23,11 +23,9 @@
 namespace corvane::testing {
 namespace {
 
-bool xvfbRunning = false;
-std::string whyNoX;
 
 TEST(DialogsOnX, AMenuItemOpensADialogThatTakesTypedText) {
-  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  if (!win::testing::xvfbRunning()) GTEST_SKIP() << win::testing::whyNoXvfb();
   RunFolder folder;
   folder.write("prog.bas",
                "SUBROUTINE ASK()\n"
@@ -69,7 +67,7 @@ TEST(DialogsOnX, AMenuItemOpensADialogThatTakesTypedText) {
 
 // Without a script, keyboard INPUT on a display asks in its dialog.
 TEST(DialogsOnX, InputAsksInItsDialog) {
-  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  if (!win::testing::xvfbRunning()) GTEST_SKIP() << win::testing::whyNoXvfb();
   RunFolder folder;
   folder.write("prog.bas", "A$ = \"old\"\nINPUT \"Name\", 10, A$\nPRINT \"[\"; A$; \"]\"\nEND\n");
   const pid_t pid = startOnDisplay(CORVANE_BINARY, folder, {"--timeout", "60"});
@@ -103,21 +101,5 @@ TEST(DialogsOnX, InputAsksInItsDialog) {
 }  // namespace corvane::testing
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  using namespace corvane::testing;
-  using namespace corvane::win::testing;
-  const int display = startXvfb(&whyNoX);
-  xvfbRunning = display >= 0;
-  if (!xvfbRunning) {
-    std::fprintf(stderr, "skipping: %s\n", whyNoX.c_str());
-    return RUN_ALL_TESTS();
-  }
-  int rc = 1;
-  {
-    QtTestStart qt(QtDisplay::X11, ":" + std::to_string(display));
-    if (qt.start(argc, argv)) rc = RUN_ALL_TESTS();
-  }
-  stopXvfb();
-  return rc;
+  return corvane::win::testing::runTestsUnderXvfb(argc, argv);
 }

@@ -30,8 +30,6 @@
 namespace corvane::testing {
 namespace {
 
-bool xvfbRunning = false;
-std::string whyNoX;
 
 std::string example(const std::string& name) {
   std::ifstream in(std::string(CORVANE_EXAMPLES) + "/" + name, std::ios::binary);
@@ -55,7 +53,7 @@ int differences(const QImage& a, const QImage& b) {
 }
 
 TEST(SketchpadOnX, ClicksAndKeysFromXdotoolDrawWhatTheScriptDrawsOffscreen) {
-  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  if (!win::testing::xvfbRunning()) GTEST_SKIP() << win::testing::whyNoXvfb();
   RunFolder folder;
   // The actions as a script, on the offscreen platform.
   folder.write("script.txt",
@@ -112,7 +110,7 @@ TEST(SketchpadOnX, ClicksAndKeysFromXdotoolDrawWhatTheScriptDrawsOffscreen) {
 // typed into the development window, F5 compiles and runs it, Ctrl+S saves
 // it and Ctrl+Q ends Corvane.
 TEST(DevelopmentWindowOnX, AProgramTypedAndRunWithF5DrawsWhatItDrawsOffscreen) {
-  if (!xvfbRunning) GTEST_SKIP() << whyNoX;
+  if (!win::testing::xvfbRunning()) GTEST_SKIP() << win::testing::whyNoXvfb();
   const std::string program =
       "PRINT \"Typed in the editor\"\nFOR I% = 1 TO 4\nPRINT I%; I% * I%\nNEXT\n"
       "COLOUR 1\nMOVETO 200, 40\nLINETO 400, 160\nRECT 80, 40\n";
@@ -174,21 +172,5 @@ TEST(DevelopmentWindowOnX, AProgramTypedAndRunWithF5DrawsWhatItDrawsOffscreen) {
 }  // namespace corvane::testing
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  using namespace corvane::testing;
-  using namespace corvane::win::testing;
-  const int display = startXvfb(&whyNoX, "1600x1000x24");
-  xvfbRunning = display >= 0;
-  if (!xvfbRunning) {
-    std::fprintf(stderr, "skipping: %s\n", whyNoX.c_str());
-    return RUN_ALL_TESTS();
-  }
-  int rc = 1;
-  {
-    QtTestStart qt(QtDisplay::X11, ":" + std::to_string(display));
-    if (qt.start(argc, argv)) rc = RUN_ALL_TESTS();
-  }
-  stopXvfb();
-  return rc;
+  return corvane::win::testing::runTestsUnderXvfb(argc, argv, "1600x1000x24");
 }
