@@ -197,8 +197,8 @@ QRegularExpression wildcardRegex(const QString& pattern) {
                             QRegularExpression::CaseInsensitiveOption);
 }
 
-int addDirectory(WindowRec* w, LParam spec, uint16_t attributes, bool sorted) {
-  const auto names = listDirectory(textArg(spec), attributes, nullptr);
+int addDirectory(WindowRec* w, LParam path, uint16_t attributes, bool sorted) {
+  const auto names = listDirectory(textArg(path), attributes, nullptr, nullptr);
   if (!names) return LB_ERR;
   int last = LB_ERR;
   for (const std::string& n : *names) last = insertItem(w, -1, n, sorted);
@@ -858,11 +858,11 @@ void controlScrolled(Hwnd hwnd, uint16_t code, int pos) {
   toParent(hwnd, message, code, makeLong(pos, hwnd));
 }
 
-std::optional<std::vector<std::string>> listDirectory(const std::string& specAnsi, uint16_t attributes,
-                                                      std::string* folderOut) {
-  std::string spec = specAnsi;
-  std::replace(spec.begin(), spec.end(), '\\', '/');
-  QString path = QString::fromStdString(charset::utf8FromAnsi(spec));
+std::optional<std::vector<std::string>> listDirectory(const std::string& pathAnsi, uint16_t attributes,
+                                                      std::string* folderOut, std::string* patternOut) {
+  std::string slashed = pathAnsi;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  QString path = QString::fromStdString(charset::utf8FromAnsi(slashed));
   QString folder, pattern;
   const QFileInfo whole(path.isEmpty() ? QStringLiteral(".") : path);
   if (path.isEmpty() || whole.isDir()) {
@@ -876,6 +876,7 @@ std::optional<std::vector<std::string>> listDirectory(const std::string& specAns
   }
   QDir dir(folder);
   if (!dir.exists() || !dir.isReadable()) return std::nullopt;
+  if (patternOut) *patternOut = charset::ansiFromUtf8Lossy(pattern.toStdString());
   // "*.*" means every file, as on a DOS file system.
   if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
   const QRegularExpression match = wildcardRegex(pattern);

@@ -659,8 +659,8 @@ Hwnd getNextDlgGroupItem(Hwnd dialog, Hwnd control, bool previous) {
 
 int dlgDirList(Hwnd dialog, char* pathSpec, int listId, int staticId, uint16_t attributes) {
   if (!pathSpec) return 0;
-  std::string folder;
-  const auto names = listDirectory(pathSpec, attributes, &folder);
+  std::string folder, pattern;
+  const auto names = listDirectory(pathSpec, attributes, &folder, &pattern);
   if (!names) return 0;
   QDir::setCurrent(QString::fromStdString(folder));
   if (const Hwnd list = getDlgItem(dialog, listId)) {
@@ -673,12 +673,6 @@ int dlgDirList(Hwnd dialog, char* pathSpec, int listId, int staticId, uint16_t a
   }
   if (staticId) setDlgItemText(dialog, staticId, charset::ansiFromUtf8Lossy(folder).c_str());
   // What stays in pathSpec is the pattern alone.
-  std::string spec = pathSpec;
-  std::replace(spec.begin(), spec.end(), '\\', '/');
-  const size_t slash = spec.rfind('/');
-  std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
-  const QFileInfo whole(QString::fromStdString(charset::utf8FromAnsi(spec)));
-  if (spec.empty() || whole.isDir()) pattern = "*";
   std::snprintf(pathSpec, 128, "%s", pattern.c_str());
   return 1;
 }

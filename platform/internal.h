@@ -270,12 +270,14 @@ void controlListChanged(Hwnd hwnd, int current, const std::vector<int>& selected
 void controlListActivated(Hwnd hwnd);
 void controlDroppedDown(Hwnd hwnd, bool shown);
 void controlScrolled(Hwnd hwnd, uint16_t code, int pos);
-// The names a list box's LB_DIR (and dlgDirList) shows for a file
-// specification and DDL_ attributes, sorted as the file system gives them;
-// nullopt when the folder cannot be read. `folder` receives the folder
-// listed (UTF-8, absolute).
-std::optional<std::vector<std::string>> listDirectory(const std::string& specAnsi,
-                                                      uint16_t attributes, std::string* folder);
+// The names a list box's LB_DIR (and dlgDirList) shows for a path (a
+// folder, a wildcard pattern, or a folder and a pattern) and DDL_
+// attributes, sorted as the file system gives them; nullopt when the folder
+// cannot be read. `folder` receives the folder listed (UTF-8, absolute),
+// `pattern` the pattern its files were matched against ("*" for a folder
+// alone); either may be null.
+std::optional<std::vector<std::string>> listDirectory(const std::string& pathAnsi, uint16_t attributes,
+                                                      std::string* folder, std::string* pattern);
 // The window procedure of dialogs.
 LResult dialogWndProc(Hwnd hwnd, uint16_t message, WParam wParam, LParam lParam);
 
